@@ -1,0 +1,166 @@
+#include "engine/listing.h"
+
+#include <deque>
+#include <utility>
+
+#include "engine/layouts.h"
+#include "engine/listing_text.h"
+
+namespace ledgerly {
+
+namespace {
+
+bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+}  // namespace
+
+std::string_view CutAtTerminator(std::string_view text, char marker) {
+  return text.substr(0, text.find(marker));
+}
+
+void ShellSortNames(NameList& list, RunHost& host) {
+  if (list.empty()) return;
+  const std::size_t lo = 0;
+  const std::size_t hi = list.size() - 1;
+  std::size_t h = lo;
+  while (h <= hi) h = 3 * h + 1;
+  // The gaps are of the form 3k + 1, so h / 3 is h / 3 rounded to the nearest. The pass with
+  // gap 0 would change nothing and is left out.
+  for (h /= 3; h > lo; h /= 3) {
+    for (std::size_t i = lo + h; i <= hi; ++i) {
+      std::string v = std::move(list[i]);
+      std::size_t j = i;
+      while (list[j - h] > v) {
+        list[j] = std::move(list[j - h]);
+        j -= h;
+        host.PumpEvents();
+        if (j < h) break;
+      }
+      list[j] = std::move(v);
+    }
+  }
+}
+
+Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
+                 const ListingOptions& options)
+    : platform_(platform), clipboard_(clipboard), host_(host), options_(options) {}
+
+std::string Listing::WithSeparator(std::string_view path) const {
+  std::string result(path);
+  if (result.empty() || result.back() != platform_.Separator()) result += platform_.Separator();
+  return result;
+}
+
+bool Listing::RunListing(const std::vector<std::string>& entries) {
+  clipboard_.Clear();
+  host_.ShowPhase(kPhaseCleared);
+  buffer_.clear();
+  for (const std::string& entry : entries) {
+    if (abandoned_) break;
+    DoWork(entry);
+  }
+  if (abandoned_) return false;
+  host_.ShowPhase(kPhaseSend);
+  const bool put = clipboard_.PutText(std::move(buffer_));
+  buffer_.clear();
+  host_.MessageDisp(put ? kMsgDone : kMsgClipboardFailed);
+  return put;
+}
+
+void Listing::DoWork(const std::string& Path) {
+  const std::string V = GetVName(Path);
+  KeepRunning = !abandoned_;
+  host_.ShowPhase(kPhaseFolders);
+
+  NameList Folders = CollectFolders(Path);
+  Folders[0] = Path;
+  ShellSortNames(Folders, host_);
+
+  const NowTexts now = platform_.CurrentDateTimeTexts();
+  buffer_ += kCrLf;
+  buffer_ += "Date and Time : ";
+  buffer_ += now.date;
+  buffer_ += ' ';
+  buffer_ += now.time;
+  buffer_ += kCrLf;
+  buffer_ += "Volume Name : ";
+  AppendListingText(buffer_, V);
+  AppendOptionalHeaderLines(buffer_, Path, options_, platform_);
+  buffer_ += kCrLf;
+
+  host_.ShowPhase(kPhaseFiles);
+  for (std::string& F : Folders) {
+    host_.PumpEvents();
+    if (!KeepRunning) {
+      if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
+      return;
+    }
+    if (F.empty() || F.back() != platform_.Separator()) F += platform_.Separator();
+    host_.DispListFile(F);
+    NameList Files = CollectFiles(F);
+    ShellSortNames(Files, host_);
+    for (std::size_t slot = 1; slot < Files.size(); ++slot) {
+      buffer_ += kCrLf;
+      ComposeFileLine(buffer_, F, Files[slot], Path, V, options_, platform_);
+    }
+    // The folder's own list is no longer needed: free the path text of a large tree early.
+    std::string().swap(F);
+  }
+  buffer_ += kCrLf;
+}
+
+void Listing::RequestStop() { KeepRunning = false; }
+
+void Listing::Abandon() {
+  abandoned_ = true;
+  KeepRunning = false;
+}
+
+NameList Listing::CollectFolders(std::string_view StartPath) {
+  NameList Result(1);
+  std::string Base = WithSeparator(StartPath);
+  std::deque<std::string> queue;
+  SearchHandle H = platform_.FindFirst(Base);
+  do {
+    host_.PumpEvents();
+    if (!queue.empty()) {
+      host_.DispListFile(Base);
+      Base = std::move(queue.front());
+      queue.pop_front();
+      H.reset();
+      H = platform_.FindFirst(Base);
+    }
+    while (H && KeepRunning) {
+      host_.PumpEvents();
+      const FindData& entry = H->Current();
+      const std::string_view N = CutAtTerminator(entry.fileName, '\0');
+      if (!IsDotEntry(N) && entry.isFolder) {
+        std::string folder = Base;
+        folder += N;
+        queue.push_back(folder + platform_.Separator());
+        Result.push_back(std::move(folder));
+      }
+      if (!H->Next()) break;
+    }
+  } while (!queue.empty() && KeepRunning);
+  return Result;
+}
+
+NameList Listing::CollectFiles(std::string_view Folder) {
+  NameList Result(1);
+  const std::string Base = WithSeparator(Folder);
+  for (SearchHandle H = platform_.FindFirst(Base); H;) {
+    const FindData& entry = H->Current();
+    const std::string_view N = CutAtTerminator(entry.fileName, '\0');
+    if (!IsDotEntry(N) && !entry.isFolder) Result.emplace_back(N);
+    if (!H->Next()) break;
+  }
+  return Result;
+}
+
+std::string Listing::GetVName(std::string_view StartPath) {
+  const std::string label = platform_.VolumeLabel(platform_.VolumeRoot(StartPath));
+  return std::string(CutAtTerminator(label, '\0'));
+}
+
+}  // namespace ledgerly

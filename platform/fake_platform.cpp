@@ -1,0 +1,113 @@
+#include "platform/fake_platform.h"
+
+namespace ledgerly {
+
+class FakePlatform::Search : public DirectorySearch {
+ public:
+  Search(FakePlatform& owner, std::vector<FindData> entries)
+      : owner_(owner), entries_(std::move(entries)) {
+    ++owner_.openSearches_;
+  }
+  ~Search() override { --owner_.openSearches_; }
+  const FindData& Current() const override { return entries_[index_]; }
+  bool Next() override { return ++index_ < entries_.size(); }
+
+ private:
+  FakePlatform& owner_;
+  std::vector<FindData> entries_;
+  std::size_t index_ = 0;
+};
+
+FakePlatform::FakePlatform() = default;
+
+FakePlatform::Node& FakePlatform::Ensure(const std::string& path, bool isFolder) {
+  auto found = nodes_.find(path);
+  if (found != nodes_.end()) return found->second;
+  const std::size_t cut = path.rfind('\\');
+  // A drive root such as "C:" has no parent.
+  if (cut != std::string::npos) {
+    Node& parent = Ensure(path.substr(0, cut), true);
+    parent.children.push_back(path.substr(cut + 1));
+  }
+  Node& node = nodes_[path];
+  node.info.isFolder = isFolder;
+  return node;
+}
+
+void FakePlatform::AddFolder(const std::string& path) { Ensure(path, true); }
+
+void FakePlatform::AddFile(const std::string& path, std::uint64_t size, UtcTime created) {
+  Node& node = Ensure(path, false);
+  node.info.size = size;
+  node.info.creationTime = node.info.lastWriteTime = node.info.lastAccessTime = created;
+}
+
+void FakePlatform::AddVanishingFile(const std::string& path) { Ensure(path, false).vanishing = true; }
+
+void FakePlatform::SetVolumeLabel(const std::string& root, const std::string& label) {
+  labels_[root] = label;
+}
+
+void FakePlatform::SetDriveSpace(const std::string& root, DiskSpace space) { space_[root] = space; }
+
+SearchHandle FakePlatform::FindFirst(std::string_view folder) {
+  if (folder.empty() || folder.back() != '\\') return nullptr;
+  const auto found = nodes_.find(folder.substr(0, folder.size() - 1));
+  if (found == nodes_.end() || !found->second.info.isFolder) return nullptr;
+  std::vector<FindData> entries{{".", true}, {"..", true}};
+  for (const std::string& name : found->second.children) {
+    entries.push_back({name, nodes_.at(found->first + '\\' + name).info.isFolder});
+  }
+  return std::make_unique<Search>(*this, std::move(entries));
+}
+
+std::optional<FileInfo> FakePlatform::Lookup(std::string_view path) {
+  const auto found = nodes_.find(path);
+  if (found == nodes_.end() || found->second.vanishing) return std::nullopt;
+  return found->second.info;
+}
+
+std::string FakePlatform::VolumeRoot(std::string_view path) {
+  return std::string(path.substr(0, 2)) + '\\';
+}
+
+std::string FakePlatform::VolumeLabel(std::string_view root) {
+  const auto found = labels_.find(root);
+  return found == labels_.end() ? std::string() : found->second;
+}
+
+std::optional<DiskSpace> FakePlatform::DriveSpace(std::string_view path) {
+  const auto found = space_.find(VolumeRoot(path));
+  if (found == space_.end()) return std::nullopt;
+  return found->second;
+}
+
+LocalTime FakePlatform::ToLocalTime(UtcTime utc) {
+  return CivilFromUnixSeconds(utc.seconds + utcOffset_);
+}
+
+LocalTime CivilFromUnixSeconds(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Howard Hinnant's days-to-civil algorithm.
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  LocalTime t;
+  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  return t;
+}
+
+}  // namespace ledgerly

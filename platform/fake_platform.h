@@ -1,0 +1,64 @@
+// An in-memory platform with Windows-style paths ("C:\x\sub\a.txt"), for exact-text tests.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ledgerly {
+
+class FakePlatform : public Platform {
+ public:
+  FakePlatform();
+
+  // Adds a folder (no trailing '\'), creating its parents; entries are listed in the order
+  // they were added, after "." and "..".
+  void AddFolder(const std::string& path);
+  // Adds a file, creating its parent folders.
+  void AddFile(const std::string& path, std::uint64_t size = 0, UtcTime created = {});
+  // A file that a search shows but whose exact lookup fails, as if it vanished in between.
+  void AddVanishingFile(const std::string& path);
+  void SetVolumeLabel(const std::string& root, const std::string& label);
+  void SetDriveSpace(const std::string& root, DiskSpace space);
+  // Local time is UTC shifted by this many seconds.
+  void SetUtcOffset(int seconds) { utcOffset_ = seconds; }
+  void SetNow(NowTexts now) { now_ = std::move(now); }
+
+  // How many searches are open now, to prove that every handle is closed.
+  int OpenSearches() const { return openSearches_; }
+
+  char Separator() const override { return '\\'; }
+  SearchHandle FindFirst(std::string_view folder) override;
+  std::optional<FileInfo> Lookup(std::string_view path) override;
+  std::string VolumeRoot(std::string_view path) override;
+  std::string VolumeLabel(std::string_view root) override;
+  std::optional<DiskSpace> DriveSpace(std::string_view path) override;
+  LocalTime ToLocalTime(UtcTime utc) override;
+  NowTexts CurrentDateTimeTexts() override { return now_; }
+
+ private:
+  struct Node {
+    FileInfo info;
+    bool vanishing = false;
+    std::vector<std::string> children;  // names, in the order added
+  };
+  class Search;
+
+  Node& Ensure(const std::string& path, bool isFolder);
+
+  std::map<std::string, Node, std::less<>> nodes_;
+  std::map<std::string, std::string, std::less<>> labels_;
+  std::map<std::string, DiskSpace, std::less<>> space_;
+  int utcOffset_ = 0;
+  NowTexts now_{"2026/12/22", "10:20:30"};
+  int openSearches_ = 0;
+};
+
+// The civil date and time of a count of seconds since 1970-01-01, exact for any date of the
+// proleptic Gregorian calendar.
+LocalTime CivilFromUnixSeconds(std::int64_t seconds);
+
+}  // namespace ledgerly

@@ -1,0 +1,107 @@
+// The operating-system operations the listing engine uses. The engine receives a Platform
+// object and never reaches the system any other way, so that tests can hand it a fake.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ledgerly {
+
+// An instant in UTC: whole seconds since 1970-01-01 00:00:00 and the nanoseconds within.
+struct UtcTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+};
+
+// A local civil date and time, whole seconds only (the fraction is dropped).
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;   // 0 to 23
+  int minute = 0;
+  int second = 0;
+};
+
+// The record of one directory entry, as a directory search fills it.
+struct FindData {
+  std::string fileName;
+  // A folder is a directory itself; a symbolic link is never a folder, whatever it points to.
+  bool isFolder = false;
+};
+
+// What an exact lookup of one path gives. A symbolic link is looked up itself, never followed.
+struct FileInfo {
+  bool isFolder = false;
+  std::uint64_t size = 0;
+  UtcTime creationTime;  // birth time where the file system records it, else modification time
+  UtcTime lastWriteTime;
+  UtcTime lastAccessTime;
+};
+
+struct DiskSpace {
+  std::uint64_t available = 0;  // bytes the user may still use
+  std::uint64_t total = 0;
+};
+
+// The current local date and time as the system's short forms show them, read at one instant.
+struct NowTexts {
+  std::string date;
+  std::string time;
+};
+
+// An open search of one folder's entries; the search is closed when the object goes.
+class DirectorySearch {
+ public:
+  virtual ~DirectorySearch() = default;
+  // The entry the search stands on; valid until the next call of Next.
+  virtual const FindData& Current() const = 0;
+  // Moves to the next entry; false when there is none.
+  virtual bool Next() = 0;
+};
+
+// An empty handle is the invalid handle: nothing matched or the folder could not be read.
+using SearchHandle = std::unique_ptr<DirectorySearch>;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The character between path components: '/' on POSIX, '\' on Windows and the fake.
+  virtual char Separator() const = 0;
+
+  // Starts a search of every entry of folder (a path ending in the separator), "." and ".."
+  // included where the file system reports them, in the file system's order. The handle
+  // already stands on the first entry.
+  virtual SearchHandle FindFirst(std::string_view folder) = 0;
+
+  // Exact lookup of one path; nothing when it does not exist or cannot be looked up.
+  virtual std::optional<FileInfo> Lookup(std::string_view path) = 0;
+
+  // The root of the volume that holds path, in the form VolumeLabel takes.
+  virtual std::string VolumeRoot(std::string_view path) = 0;
+  // The label of that volume; empty when it has none or it cannot be read.
+  virtual std::string VolumeLabel(std::string_view root) = 0;
+
+  // Free and total space of the volume that holds path; nothing when it cannot be read.
+  virtual std::optional<DiskSpace> DriveSpace(std::string_view path) = 0;
+
+  // The same instant in local time, with the offset in force at that instant.
+  virtual LocalTime ToLocalTime(UtcTime utc) = 0;
+
+  virtual NowTexts CurrentDateTimeTexts() = 0;
+};
+
+// Where a finished listing goes.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void Clear() = 0;
+  // Takes the text over; false when it could not be put.
+  virtual bool PutText(std::string text) = 0;
+};
+
+}  // namespace ledgerly
