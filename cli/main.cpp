@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/listing.h"
+#include "engine/version.h"
 #include "platform/posix_platform.h"
 
 namespace {
@@ -55,7 +56,11 @@ class StderrHost : public ledgerly::RunHost {
  public:
   void ShowPhase(std::string_view) override {}
   void DispListFile(std::string_view) override {}
-  void MessageDisp(std::string_view Msg) override { std::cerr << "ledgerly-list: " << Msg << '\n'; }
+  void MessageDisp(std::string_view Msg) override {
+    std::string text(Msg);
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+    std::cerr << "ledgerly-list: " << text << '\n';
+  }
   void PumpEvents() override {}
 };
 
@@ -86,18 +91,30 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!options_done && arg.starts_with("-") && arg.size() > 1) {
-      if (arg == "--") options_done = true;
-      else if (arg == "--help") return std::cout << kUsage << kHelp, 0;
-      else if (arg == "--version") return std::cout << "ledgerly-list 2.7\n", 0;
-      else if (arg == "--txt") options.layout = Layout::TXT;
-      else if (arg == "--csv") options.layout = Layout::CSV;
-      else if (arg == "--no-path") options.Path = false;
-      else if (arg == "--no-date") options.Date = false;
-      else if (arg == "--no-size") options.Size = false;
-      else if (arg == "--no-byte") options.Byte = false;
-      else if (arg == "--no-volume") options.Volume = false;
-      else if (arg == "--no-free") options.FreeSpace = false;
-      else return UsageError("unknown option '" + std::string(arg) + "'");
+      if (arg == "--")
+        options_done = true;
+      else if (arg == "--help")
+        return std::cout << kUsage << kHelp, 0;
+      else if (arg == "--version")
+        return std::cout << "ledgerly-list " LEDGERLY_VERSION "\n", 0;
+      else if (arg == "--txt")
+        options.layout = Layout::TXT;
+      else if (arg == "--csv")
+        options.layout = Layout::CSV;
+      else if (arg == "--no-path")
+        options.Path = false;
+      else if (arg == "--no-date")
+        options.Date = false;
+      else if (arg == "--no-size")
+        options.Size = false;
+      else if (arg == "--no-byte")
+        options.Byte = false;
+      else if (arg == "--no-volume")
+        options.Volume = false;
+      else if (arg == "--no-free")
+        options.FreeSpace = false;
+      else
+        return UsageError("unknown option '" + std::string(arg) + "'");
     } else if (arg.empty()) {
       return UsageError("an empty FOLDER");
     } else {

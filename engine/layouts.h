@@ -14,8 +14,7 @@ void AppendOptionalHeaderLines(ListingBuffer& out, std::string_view P,
 
 // Appends the line of file N in folder F (ending in the separator) of entry P, whose volume
 // label is V; no line breaks.
-void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N,
-                     std::string_view P, std::string_view V, const ListingOptions& options,
-                     Platform& platform);
+void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
+                     std::string_view V, const ListingOptions& options, Platform& platform);
 
 }  // namespace ledgerly

@@ -42,7 +42,9 @@ void FakePlatform::AddFile(const std::string& path, std::uint64_t size, UtcTime 
   node.info.creationTime = node.info.lastWriteTime = node.info.lastAccessTime = created;
 }
 
-void FakePlatform::AddVanishingFile(const std::string& path) { Ensure(path, false).vanishing = true; }
+void FakePlatform::AddVanishingFile(const std::string& path) {
+  Ensure(path, false).vanishing = true;
+}
 
 void FakePlatform::SetVolumeLabel(const std::string& root, const std::string& label) {
   labels_[root] = label;

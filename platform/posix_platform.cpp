@@ -27,8 +27,9 @@ class PosixSearch : public DirectorySearch {
     current_.fileName = entry->d_name;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat st;
-      current_.isFolder = fstatat(dirfd(dir_.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISDIR(st.st_mode);
+      current_.isFolder =
+          fstatat(dirfd(dir_.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISDIR(st.st_mode);
     } else {
       current_.isFolder = entry->d_type == DT_DIR;
     }
@@ -61,9 +62,7 @@ std::optional<FileInfo> PosixPlatform::Lookup(std::string_view path) {
             STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME, &stx) != 0) {
     return std::nullopt;
   }
-  const auto to_utc = [](const statx_timestamp& ts) {
-    return UtcTime{ts.tv_sec, ts.tv_nsec};
-  };
+  const auto to_utc = [](const statx_timestamp& ts) { return UtcTime{ts.tv_sec, ts.tv_nsec}; };
   FileInfo info;
   info.isFolder = S_ISDIR(stx.stx_mode);
   info.size = stx.stx_size;

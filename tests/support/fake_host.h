@@ -1,0 +1,55 @@
+// A RunHost that records what the run shows and can act at a chosen yield.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/listing.h"
+
+namespace ledgerly::testing {
+
+class FakeHost : public RunHost {
+ public:
+  std::vector<std::string> phases;
+  std::vector<std::string> shown;  // DispListFile texts
+  std::vector<std::string> messages;
+  long pumps = 0;
+  // Called on every pump with the pump's number (1 for the first).
+  std::function<void(long)> onPump;
+  // Called on every DispListFile with its text.
+  std::function<void(const std::string&)> onShow;
+
+  void ShowPhase(std::string_view text) override { phases.emplace_back(text); }
+  void DispListFile(std::string_view text) override {
+    shown.emplace_back(text);
+    if (onShow) onShow(shown.back());
+  }
+  void MessageDisp(std::string_view text) override { messages.emplace_back(text); }
+  void PumpEvents() override {
+    ++pumps;
+    if (onPump) onPump(pumps);
+  }
+};
+
+// A clipboard that keeps what it was given.
+class FakeClipboard : public Clipboard {
+ public:
+  std::string text;
+  int clears = 0;
+  int puts = 0;
+  bool failPut = false;
+
+  void Clear() override {
+    ++clears;
+    text.clear();
+  }
+  bool PutText(std::string t) override {
+    ++puts;
+    if (failPut) return false;
+    text = std::move(t);
+    return true;
+  }
+};
+
+}  // namespace ledgerly::testing
