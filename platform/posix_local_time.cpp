@@ -81,21 +81,25 @@ LocalTime LocalTimeCache::Convert(std::int64_t seconds) {
   }
   if (seconds > -kCachedRange && seconds < kCachedRange) {
     const Slot& slot = SlotFor(seconds >> kWindowBits);
-    if (slot.plain) return CivilFromSeconds(seconds + slot.offset);
+    if (slot.state == Window::kPlain) return CivilFromSeconds(seconds + slot.offset);
   }
   const auto fields = LocalFields(seconds);
+  // localtime_r sets the zone up on its first use: the slots hold for the zone as it is now.
+  zone_ = {tzname[0], tzname[1], timezone, daylight};
   return fields ? FromFields(*fields) : LocalTime{};
 }
 
 const LocalTimeCache::Slot& LocalTimeCache::SlotFor(std::int64_t window) {
   Slot& slot = slots_[static_cast<std::size_t>(window) % kSlots];
-  if (slot.filled && slot.window == window) return slot;
-  const std::int64_t first = window * (std::int64_t{1} << kWindowBits);
-  const std::int64_t last = first + (std::int64_t{1} << kWindowBits) - 1;
-  const auto offset = OffsetAt(first);
-  slot = {window, true, offset && OffsetAt(last) == offset, offset.value_or(0)};
-  // localtime_r sets the zone up on its first use: the slots hold for the zone as it is now.
-  zone_ = {tzname[0], tzname[1], timezone, daylight};
+  if (slot.state == Window::kUnknown || slot.window != window) {
+    slot = {window, 0, Window::kSeen};
+  } else if (slot.state == Window::kSeen) {
+    const std::int64_t first = window * (std::int64_t{1} << kWindowBits);
+    const std::int64_t last = first + (std::int64_t{1} << kWindowBits) - 1;
+    const auto offset = OffsetAt(first);
+    const bool plain = offset && OffsetAt(last) == offset;
+    slot = {window, offset.value_or(0), plain ? Window::kPlain : Window::kChanging};
+  }
   return slot;
 }
 

@@ -21,6 +21,8 @@ LocalTime CivilFromSeconds(std::int64_t seconds);
 // differ holds a change and is converted by localtime_r second by second. The offset is read
 // from localtime_r's own fields rather than tm_gmtoff, so zones that count leap seconds stay
 // exact: a leap second has no plain offset, and its window is never cached as plain.
+// A window is checked only when it is asked for a second time, so that instants scattered over
+// the years cost no more than localtime_r itself.
 class LocalTimeCache {
  public:
   LocalTime Convert(std::int64_t seconds);
@@ -29,11 +31,16 @@ class LocalTimeCache {
   static constexpr int kWindowBits = 13;  // 8192 seconds
   static constexpr std::size_t kSlots = 4096;
 
+  enum class Window : unsigned char {
+    kUnknown,  // not asked for yet
+    kSeen,     // asked for once
+    kPlain,    // one offset throughout
+    kChanging  // holds a change of offset
+  };
   struct Slot {
     std::int64_t window = 0;
-    bool filled = false;
-    bool plain = false;  // false: the window holds a change of offset
     std::int64_t offset = 0;
+    Window state = Window::kUnknown;
   };
   // What tzset() publishes; when it changes, the zone changed and the slots are dropped.
   struct ZoneState {
@@ -44,6 +51,7 @@ class LocalTimeCache {
     bool operator==(const ZoneState&) const = default;
   };
 
+  // The slot of that window, checked when it is asked for again.
   const Slot& SlotFor(std::int64_t window);
 
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);

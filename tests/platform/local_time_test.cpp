@@ -142,7 +142,7 @@ TEST_F(Zone, ChangeOfZoneIsFollowed) {
   PosixPlatform platform;
   const std::int64_t summer = 1625140800;  // 2021-07-01 12:00:00 UTC
   Use("Europe/Berlin");
-  EXPECT_EQ(platform.ToLocalTime({summer, 0}).hour, 14);
+  for (int again = 0; again < 3; ++again) EXPECT_EQ(platform.ToLocalTime({summer, 0}).hour, 14);
   Use("America/New_York");
   EXPECT_EQ(platform.ToLocalTime({summer, 0}).hour, 8);
 }

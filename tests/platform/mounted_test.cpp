@@ -1,5 +1,5 @@
-// Volume labels, roots and space on real file systems: loop-mounted ext4 images and tmpfs, as
-// root; the tests say why when they cannot mount here.
+// The platform on real file systems mounted for the test: loop-mounted ext4 images and tmpfs,
+// as root; the tests say why when they cannot mount here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,13 @@ class Mounts : public ::testing::Test {
     const std::string target = tree_.Dir(name).string();
     tree_.File(name + ".img");
     if (truncate(image.c_str(), 8 * kMiB) != 0) return "cannot make the image file";
-    std::vector<std::string> mkfs = {"/usr/sbin/mkfs.ext4", "-q"};
+    std::vector<std::string> mkfs = {"/sbin/mkfs.ext4", "-q"};
     mkfs.insert(mkfs.end(), options.begin(), options.end());
     mkfs.push_back(image);
     if (const auto made = RunCommand(mkfs); made.status != 0) {
       return "mkfs.ext4 failed (is e2fsprogs installed?): " + made.err;
     }
-    if (const auto mount = RunCommand({"/usr/bin/mount", "-o", "loop", image, target});
+    if (const auto mount = RunCommand({"/bin/mount", "-o", "loop", image, target});
         mount.status != 0) {
       return "mount -o loop failed (no loop devices here?): " + mount.err;
     }
@@ -154,6 +155,36 @@ TEST_F(Mounts, CreationTimeIsTheBirthTimeOrElseTheWriteTime) {
       EXPECT_EQ(info->creationTime.nanoseconds, stx.stx_mtime.tv_nsec) << name;
     }
   }
+}
+
+TEST_F(Mounts, SearchWithoutEntryTypesStillTellsFoldersFromLinks) {
+  if (const std::string why = MountExt4("untyped", {"-O", "^filetype"}); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  tree_.Dir("untyped/folder");
+  tree_.File("untyped/file");
+  tree_.Link("untyped/link", "folder");
+  ASSERT_EQ(mkfifo(tree_.Path("untyped/fifo").c_str(), 0600), 0);
+  {
+    const posix::DirStream dir(opendir(tree_.Path("untyped").c_str()));
+    ASSERT_TRUE(dir);
+    const dirent* entry = readdir(dir.get());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->d_type, DT_UNKNOWN) << "the file system gives entry types after all";
+  }
+  PosixPlatform platform;
+  std::map<std::string, bool> entries;
+  for (SearchHandle search = platform.FindFirst(tree_.Path("untyped").string() + "/"); search;) {
+    entries.emplace(search->Current().fileName, search->Current().isFolder);
+    if (!search->Next()) break;
+  }
+  EXPECT_EQ(entries, (std::map<std::string, bool>{{".", true},
+                                                  {"..", true},
+                                                  {"lost+found", true},
+                                                  {"folder", true},
+                                                  {"file", false},
+                                                  {"link", false},
+                                                  {"fifo", false}}));
 }
 
 TEST_F(Mounts, TmpfsHasItsSizeAndNoLabelAtAnOddlyNamedMountPoint) {
