@@ -17,9 +17,16 @@ namespace ledgerly {
 namespace {
 
 struct MountEntry {
+  int id = 0;  // the mount's ID, as statx gives it for the files on it
   std::string target;
   std::string source;  // a path, or empty when the source is none (tmpfs, a network share)
-  dev_t device = 0;    // st_dev of the files on it
+  dev_t device = 0;    // the device number of the file system
+};
+
+// Where a path lies: its mount where the kernel tells it (Linux 5.8 on), and its device.
+struct Place {
+  std::optional<int> mountId;
+  dev_t device = 0;
 };
 
 std::string TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
@@ -48,19 +55,24 @@ std::vector<MountEntry> ReadMounts() {
   libmnt_fs* fs = nullptr;
   while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
     const std::string source = TextOrEmpty(mnt_fs_get_srcpath(fs));
-    mounts.push_back({TextOrEmpty(mnt_fs_get_target(fs)), source.starts_with('/') ? source : "",
-                      mnt_fs_get_devno(fs)});
+    mounts.push_back({mnt_fs_get_id(fs), TextOrEmpty(mnt_fs_get_target(fs)),
+                      source.starts_with('/') ? source : "", mnt_fs_get_devno(fs)});
   }
   return mounts;
 }
 
-// The device of the file system that holds path, or of its nearest ancestor still there.
-std::optional<dev_t> DeviceOf(std::string_view path) {
+// Where path lies, or its nearest ancestor still there.
+std::optional<Place> PlaceOf(std::string_view path) {
   for (std::string current(posix::TrimTrailingSlashes(path)); !current.empty();
        current = posix::ParentPath(current)) {
     const posix::UniqueFd fd = posix::OpenPath(current, O_PATH);
-    struct stat st;
-    if (fd.Valid() && fstat(fd.Get(), &st) == 0) return st.st_dev;
+    struct statx stx;
+    if (fd.Valid() && statx(fd.Get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0) {
+      Place place;
+      if (stx.stx_mask & STATX_MNT_ID) place.mountId = static_cast<int>(stx.stx_mnt_id);
+      place.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+      return place;
+    }
   }
   return std::nullopt;
 }
@@ -69,6 +81,31 @@ std::optional<dev_t> DeviceOf(std::string_view path) {
 bool Contains(std::string_view folder, std::string_view path) {
   if (folder == "/") return path.starts_with('/');
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// The mount that holds a place; path is the place's text, for choosing among mounts of the
+// same device when the kernel does not tell the mount (bind mounts).
+const MountEntry* MountOf(const std::vector<MountEntry>& mounts, const Place& place,
+                          std::string_view path) {
+  if (place.mountId) {
+    for (const MountEntry& mount : mounts) {
+      if (mount.id == *place.mountId) return &mount;
+    }
+    return nullptr;
+  }
+  // The mount whose folder holds the path wins, the deepest if more do; among equals the later,
+  // which lies on top.
+  const MountEntry* best = nullptr;
+  std::size_t bestDepth = 0;
+  for (const MountEntry& mount : mounts) {
+    if (mount.device != place.device) continue;
+    const std::size_t depth = Contains(mount.target, path) ? mount.target.size() + 1 : 0;
+    if (best == nullptr || depth >= bestDepth) {
+      best = &mount;
+      bestDepth = depth;
+    }
+  }
+  return best;
 }
 
 // Link names escape bytes as \xNN ("MY\x20DATA").
@@ -125,48 +162,33 @@ std::string ProbeLabel(const std::string& devicePath) {
 }  // namespace
 
 std::string PosixPlatform::VolumeRoot(std::string_view path) {
-  const std::optional<dev_t> device = DeviceOf(path);
-  if (!device) return {};
-  // Several mounts can show the same file system (bind mounts): the one whose folder holds the
-  // path wins, the deepest if more do; among equals the later, which lies on top.
+  const std::optional<Place> place = PlaceOf(path);
+  if (!place) return {};
   const std::vector<MountEntry> mounts = ReadMounts();
-  const MountEntry* best = nullptr;
-  std::size_t bestDepth = 0;
-  for (const MountEntry& mount : mounts) {
-    if (mount.device != *device) continue;
-    const std::size_t depth = Contains(mount.target, path) ? mount.target.size() + 1 : 0;
-    if (best == nullptr || depth >= bestDepth) {
-      best = &mount;
-      bestDepth = depth;
-    }
-  }
-  return best != nullptr ? best->target : std::string();
+  const MountEntry* mount = MountOf(mounts, *place, path);
+  return mount != nullptr ? mount->target : std::string();
 }
 
 std::string PosixPlatform::VolumeLabel(std::string_view root) {
   if (root.empty()) return {};
-  const std::optional<dev_t> device = DeviceOf(root);
-  if (!device) return {};
-  // The mount at root itself, the topmost if several lie there; else any of that file system.
+  const std::optional<Place> place = PlaceOf(root);
+  if (!place) return {};
   const std::vector<MountEntry> mounts = ReadMounts();
-  const MountEntry* found = nullptr;
-  for (const MountEntry& mount : mounts) {
-    if (mount.device != *device) continue;
-    if (found == nullptr || mount.target == root) found = &mount;
-  }
-  const std::string source = found != nullptr ? found->source : std::string();
-  // The block device behind the mount: its source, or else the device files on it carry.
+  const MountEntry* mount = MountOf(mounts, *place, root);
+  // The block device behind the mount: its source, or else the device its files carry (btrfs
+  // gives its files device numbers of its own, so the source comes first).
   std::string devicePath;
   dev_t blockDevice = 0;
   struct stat st;
-  if (!source.empty() && stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
-    devicePath = source;
+  if (mount != nullptr && !mount->source.empty() && stat(mount->source.c_str(), &st) == 0 &&
+      S_ISBLK(st.st_mode)) {
+    devicePath = mount->source;
     blockDevice = st.st_rdev;
-  } else if (major(*device) != 0) {
-    const std::unique_ptr<char, FreeDeleter> name(blkid_devno_to_devname(*device));
+  } else if (major(place->device) != 0) {
+    const std::unique_ptr<char, FreeDeleter> name(blkid_devno_to_devname(place->device));
     if (!name) return {};
     devicePath = name.get();
-    blockDevice = *device;
+    blockDevice = place->device;
   } else {
     return {};
   }

@@ -3,7 +3,7 @@
 # What building and running Ledgerly needs.
 LEDGERLY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libmount-dev libblkid-dev)
 # What the tests need on top.
-LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs util-linux mount tzdata)
+LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzdata)
 
 ledgerly_install_packages() {
   local missing=() pkg

@@ -35,17 +35,23 @@ class Mounts : public ::testing::Test {
 
   // Makes an 8 MiB ext4 image with the mkfs options and loop-mounts it at the folder name.
   // Gives why when it cannot be done, else an empty text.
-  std::string MountExt4(const std::string& name, std::vector<std::string> options) {
-    if (geteuid() != 0) return "loop mounts need root";
-    const std::string image = tree_.Path(name + ".img").string();
-    const std::string target = tree_.Dir(name).string();
-    tree_.File(name + ".img");
-    if (truncate(image.c_str(), 8 * kMiB) != 0) return "cannot make the image file";
+  std::string MountExt4(const std::string& name, const std::vector<std::string>& options) {
     std::vector<std::string> mkfs = {"/sbin/mkfs.ext4", "-q"};
     mkfs.insert(mkfs.end(), options.begin(), options.end());
+    return MountImage(name, mkfs, 8 * kMiB);
+  }
+
+  // Makes an image of that size with the mkfs command (the image's path added last) and
+  // loop-mounts it at the folder name.
+  std::string MountImage(const std::string& name, std::vector<std::string> mkfs,
+                         std::uint64_t size) {
+    if (geteuid() != 0) return "loop mounts need root";
+    const std::string image = tree_.File(name + ".img").string();
+    const std::string target = tree_.Dir(name).string();
+    if (truncate(image.c_str(), static_cast<off_t>(size)) != 0) return "cannot size the image";
     mkfs.push_back(image);
     if (const auto made = RunCommand(mkfs); made.status != 0) {
-      return "mkfs.ext4 failed (is e2fsprogs installed?): " + made.err;
+      return mkfs[0] + " failed (not installed?): " + made.err;
     }
     if (const auto mount = RunCommand({"/bin/mount", "-o", "loop", image, target});
         mount.status != 0) {
@@ -96,6 +102,22 @@ TEST_F(Mounts, LabelOfTheFileSystemThatHoldsThePath) {
   EXPECT_EQ(platform.VolumeRoot(root + "/sub/gone/further"), root);
   EXPECT_EQ(platform.VolumeLabel(platform.VolumeRoot(root + "/sub/file.txt")), "MY DATA");
   EXPECT_NE(platform.VolumeRoot(tree_.Entry()), root);
+}
+
+// btrfs gives the files of each subvolume a device number of their own, which no mount shows.
+TEST_F(Mounts, LabelOfBtrfsHoldsInItsSubvolumes) {
+  if (const std::string why =
+          MountImage("btrfs", {"/sbin/mkfs.btrfs", "-q", "-L", "BT LABEL"}, 128 * kMiB);
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string root = tree_.Path("btrfs").string();
+  const auto made = RunCommand({"/bin/btrfs", "-q", "subvolume", "create", root + "/sub"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  tree_.File("btrfs/sub/deeper/file.txt");
+  PosixPlatform platform;
+  EXPECT_EQ(platform.VolumeRoot(root + "/sub/deeper/file.txt"), root);
+  EXPECT_EQ(platform.VolumeLabel(platform.VolumeRoot(root + "/sub/deeper/file.txt")), "BT LABEL");
 }
 
 TEST_F(Mounts, UnlabelledFileSystemHasAnEmptyLabel) {
