@@ -17,8 +17,8 @@ LocalTime CivilFromSeconds(std::int64_t seconds);
 // the offset of aligned windows of 8192 seconds (about two hours and a quarter): a window whose
 // first and last second have the same offset has no other in between, because offset changes
 // lie days apart (the closest in the time zone database are four days apart), so at most one
-// change could fall in a window and it would make the ends differ. A window whose ends
-// differ holds a change and is converted by localtime_r second by second. The offset is read
+// change could fall in a window and it would make the ends differ. In a window whose ends
+// differ, each instant is converted by localtime_r itself. The offset is read
 // from localtime_r's own fields rather than tm_gmtoff, so zones that count leap seconds stay
 // exact: a leap second has no plain offset, and its window is never cached as plain.
 // A window is checked only when it is asked for a second time, so that instants scattered over

@@ -54,11 +54,10 @@ SearchHandle PosixPlatform::FindFirst(std::string_view folder) {
   if (path.empty()) return nullptr;
   std::string asFolder(path);
   if (asFolder.back() != '/') asFolder += '/';
-  // The walk only names folders that it read as directories a moment before. A folder below
-  // the start of the walk in progress is therefore opened without following a link as its last
-  // component: one found there replaced the folder after it was read, and is not entered. A
-  // folder that is not below it begins a new walk; that start folder is the user's choice and
-  // is followed when it is a link to a folder.
+  // The walk names only folders it has read as directories, so a folder below the start of the
+  // walk in progress is opened without following a link as its last component: a link there
+  // replaced the folder after it was read, and is not entered. Any other folder begins a new
+  // walk; a start folder is the user's choice and is followed when it is a link to a folder.
   const bool belowStart = asFolder.size() > walkStart_.size() && !walkStart_.empty() &&
                           asFolder.starts_with(walkStart_);
   if (!belowStart) walkStart_ = asFolder;
