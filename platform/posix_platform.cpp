@@ -4,19 +4,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <ctime>
+#include <memory>
 
 namespace ledgerly {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirStream = std::unique_ptr<DIR, DirCloser>;
+using posix::DirStream;
 
+// Reads the entries of an open folder. Entries are only looked at, never opened, so FIFOs and
+// devices among them cannot block the search.
 class PosixSearch : public DirectorySearch {
  public:
   explicit PosixSearch(DirStream dir) : dir_(std::move(dir)) {}
@@ -24,81 +23,123 @@ class PosixSearch : public DirectorySearch {
   bool Next() override {
     const dirent* entry = readdir(dir_.get());
     if (entry == nullptr) return false;
-    current_.fileName = entry->d_name;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat st;
-      current_.isFolder =
-          fstatat(dirfd(dir_.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISDIR(st.st_mode);
-    } else {
-      current_.isFolder = entry->d_type == DT_DIR;
-    }
+    current_.fileName.assign(entry->d_name);
+    current_.isFolder =
+        entry->d_type == DT_UNKNOWN ? IsRealFolder(entry->d_name) : entry->d_type == DT_DIR;
     return true;
   }
 
  private:
+  bool IsRealFolder(const char* name) const {
+    struct stat st;
+    return fstatat(dirfd(dir_.get()), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  }
+
   DirStream dir_;
   FindData current_;
 };
 
+UtcTime FromStatx(const statx_timestamp& stamp) { return {stamp.tv_sec, stamp.tv_nsec}; }
+
 }  // namespace
 
+PosixPlatform::PosixPlatform(std::string labelLinks) : labelLinks_(std::move(labelLinks)) {}
+
 SearchHandle PosixPlatform::FindFirst(std::string_view folder) {
-  const int fd = open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return nullptr;
-  }
+  // A new search may come after the folders changed on disk: lookups open theirs afresh.
+  lookupFolder_.Reset();
+  lookupFolderPath_.clear();
+
+  const std::string_view path = posix::TrimTrailingSlashes(folder);
+  if (path.empty()) return nullptr;
+  std::string asFolder(path);
+  if (asFolder.back() != '/') asFolder += '/';
+  // The walk names only folders it has read as directories, so a folder below the start of the
+  // walk in progress is opened without following a link as its last component: a link there
+  // replaced the folder after it was read, and is not entered. Any other folder begins a new
+  // walk; a start folder is the user's choice and is followed when it is a link to a folder.
+  const bool belowStart = asFolder.size() > walkStart_.size() && !walkStart_.empty() &&
+                          asFolder.starts_with(walkStart_);
+  if (!belowStart) walkStart_ = asFolder;
+
+  posix::UniqueFd fd =
+      posix::OpenPath(path, O_RDONLY | O_DIRECTORY | (belowStart ? O_NOFOLLOW : 0));
+  if (!fd.Valid()) return nullptr;
+  DIR* dir = fdopendir(fd.Get());
+  if (dir == nullptr) return nullptr;
+  fd.Release();
   auto search = std::make_unique<PosixSearch>(DirStream(dir));
   if (!search->Next()) return nullptr;
   return search;
 }
 
+int PosixPlatform::LookupFolder(std::string_view folder) {
+  if (lookupFolder_.Valid() && folder == lookupFolderPath_) return lookupFolder_.Get();
+  lookupFolder_ = posix::OpenPath(folder, O_PATH | O_DIRECTORY);
+  if (lookupFolder_.Valid()) {
+    lookupFolderPath_.assign(folder);
+  } else {
+    lookupFolderPath_.clear();
+  }
+  return lookupFolder_.Get();
+}
+
 std::optional<FileInfo> PosixPlatform::Lookup(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  // The files of one folder are looked up one after another, so the folder stays open and
+  // each lookup resolves one name from it, however long the folder's path.
+  int folder = AT_FDCWD;
+  std::string_view name = path;
+  if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+    folder = LookupFolder(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+    if (folder < 0) return std::nullopt;
+    name = path.substr(slash + 1);
+  }
+  lookupName_.assign(name);
+  const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
   struct statx stx;
-  if (statx(AT_FDCWD, std::string(path).c_str(), AT_SYMLINK_NOFOLLOW,
+  if (statx(folder, lookupName_.c_str(), flags,
             STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME, &stx) != 0) {
     return std::nullopt;
   }
-  const auto to_utc = [](const statx_timestamp& ts) { return UtcTime{ts.tv_sec, ts.tv_nsec}; };
   FileInfo info;
   info.isFolder = S_ISDIR(stx.stx_mode);
   info.size = stx.stx_size;
-  info.lastWriteTime = to_utc(stx.stx_mtime);
-  info.lastAccessTime = to_utc(stx.stx_atime);
-  info.creationTime = (stx.stx_mask & STATX_BTIME) ? to_utc(stx.stx_btime) : info.lastWriteTime;
+  info.lastWriteTime = FromStatx(stx.stx_mtime);
+  info.lastAccessTime = FromStatx(stx.stx_atime);
+  info.creationTime = (stx.stx_mask & STATX_BTIME) ? FromStatx(stx.stx_btime) : info.lastWriteTime;
   return info;
 }
 
-std::string PosixPlatform::VolumeRoot(std::string_view path) { return std::string(path); }
-
-std::string PosixPlatform::VolumeLabel(std::string_view /*root*/) { return {}; }
-
 std::optional<DiskSpace> PosixPlatform::DriveSpace(std::string_view path) {
-  struct statvfs vfs;
-  if (statvfs(std::string(path).c_str(), &vfs) != 0) return std::nullopt;
-  return DiskSpace{static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize,
-                   static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize};
+  // A path that is gone answers with the space of its nearest folder that is still there.
+  for (std::string current(posix::TrimTrailingSlashes(path)); !current.empty();
+       current = posix::ParentPath(current)) {
+    const posix::UniqueFd fd = posix::OpenPath(current, O_PATH);
+    struct statvfs vfs;
+    if (fd.Valid() && fstatvfs(fd.Get(), &vfs) == 0) {
+      return DiskSpace{static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize,
+                       static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize};
+    }
+  }
+  return std::nullopt;
 }
 
 LocalTime PosixPlatform::ToLocalTime(UtcTime utc) {
-  const time_t t = static_cast<time_t>(utc.seconds);
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  // The fraction of a second is dropped: seconds already counts whole seconds downward, also
+  // before 1970.
+  return localTime_.Convert(utc.seconds);
 }
 
 NowTexts PosixPlatform::CurrentDateTimeTexts() {
-  const time_t t = time(nullptr);
-  struct tm tm {};
-  localtime_r(&t, &tm);
+  const std::time_t now = std::time(nullptr);
+  std::tm fields{};
+  if (localtime_r(&now, &fields) == nullptr) return {};
   char date[128];
   char clock[128];
-  const std::size_t date_size = strftime(date, sizeof date, "%x", &tm);
-  const std::size_t clock_size = strftime(clock, sizeof clock, "%X", &tm);
-  return {std::string(date, date_size), std::string(clock, clock_size)};
+  const std::size_t dateSize = std::strftime(date, sizeof date, "%x", &fields);
+  const std::size_t clockSize = std::strftime(clock, sizeof clock, "%X", &fields);
+  return {std::string(date, dateSize), std::string(clock, clockSize)};
 }
 
 }  // namespace ledgerly

@@ -1,12 +1,20 @@
 // The platform on Linux and other POSIX systems.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
+#include "platform/posix_local_time.h"
+#include "platform/posix_path.h"
 
 namespace ledgerly {
 
 class PosixPlatform : public Platform {
  public:
+  // labelLinks is the folder of links named after file-system labels (udev keeps them in
+  // /dev/disk/by-label); a test can give a folder of its own.
+  explicit PosixPlatform(std::string labelLinks = "/dev/disk/by-label");
+
   char Separator() const override { return '/'; }
   SearchHandle FindFirst(std::string_view folder) override;
   std::optional<FileInfo> Lookup(std::string_view path) override;
@@ -15,6 +23,17 @@ class PosixPlatform : public Platform {
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
   LocalTime ToLocalTime(UtcTime utc) override;
   NowTexts CurrentDateTimeTexts() override;
+
+ private:
+  // The open folder that the lookups of one folder's files resolve from.
+  int LookupFolder(std::string_view folder);
+
+  std::string labelLinks_;
+  std::string walkStart_;  // the start folder of the walk in progress, ending in '/'
+  std::string lookupFolderPath_;
+  posix::UniqueFd lookupFolder_;
+  std::string lookupName_;  // kept to spare an allocation per lookup
+  posix::LocalTimeCache localTime_;
 };
 
 }  // namespace ledgerly

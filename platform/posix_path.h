@@ -1,0 +1,57 @@
+// Descriptors and path resolution for the POSIX platform, including paths longer than the
+// kernel takes in one call.
+#pragma once
+
+#include <dirent.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace ledgerly::posix {
+
+// Owns one file descriptor and closes it when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+// An open directory stream, closed when it goes.
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+// The path without its trailing slashes; "/" stays "/".
+std::string_view TrimTrailingSlashes(std::string_view path);
+
+// The folder that holds path ("/a/b" gives "/a", "/a" gives "/", "a" gives "."); empty for "/",
+// "." and an empty path, which have none to give.
+std::string ParentPath(std::string_view path);
+
+// Opens path with flags (O_CLOEXEC is added). A path too long for one kernel call is opened
+// piece by piece, each piece relative to the folder opened before it; links in the pieces are
+// resolved as the kernel does for a whole path, and flags such as O_NOFOLLOW apply to the last
+// component only. Gives an invalid descriptor with errno set on failure.
+UniqueFd OpenPath(std::string_view path, int flags);
+
+}  // namespace ledgerly::posix
