@@ -12,6 +12,20 @@ namespace {
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
+// Brackets the listing of one entry for the platform, however the listing ends.
+class EntryScope {
+ public:
+  EntryScope(Platform& platform, std::string_view startFolder) : platform_(platform) {
+    platform_.BeginEntry(startFolder);
+  }
+  ~EntryScope() { platform_.EndEntry(); }
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
 }  // namespace
 
 std::string_view CutAtTerminator(std::string_view text, char marker) {
@@ -68,6 +82,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
 }
 
 void Listing::DoWork(const std::string& Path) {
+  const EntryScope scope(platform_, Path);
   const std::string V = GetVName(Path);
   KeepRunning = !abandoned_;
   host_.ShowPhase(kPhaseFolders);

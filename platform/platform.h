@@ -73,6 +73,12 @@ class Platform {
   // The character between path components: '/' on POSIX, '\' on Windows and the fake.
   virtual char Separator() const = 0;
 
+  // The listing of one start folder (ending in the separator) begins and ends. Folders searched
+  // in between that lie below it were found by the walk; whatever the platform holds open for
+  // the entry is let go at its end, so that no volume stays busy after a run.
+  virtual void BeginEntry(std::string_view /*startFolder*/) {}
+  virtual void EndEntry() {}
+
   // Starts a search of every entry of folder (a path ending in the separator), "." and ".."
   // included where the file system reports them, in the file system's order. The handle
   // already stands on the first entry.

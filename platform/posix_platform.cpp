@@ -45,22 +45,36 @@ UtcTime FromStatx(const statx_timestamp& stamp) { return {stamp.tv_sec, stamp.tv
 
 PosixPlatform::PosixPlatform(std::string labelLinks) : labelLinks_(std::move(labelLinks)) {}
 
-SearchHandle PosixPlatform::FindFirst(std::string_view folder) {
-  // A new search may come after the folders changed on disk: lookups open theirs afresh.
+void PosixPlatform::BeginEntry(std::string_view startFolder) {
+  ForgetLookupFolder();
+  entryStart_.assign(posix::TrimTrailingSlashes(startFolder));
+  entryStart_ += '/';
+}
+
+void PosixPlatform::EndEntry() {
+  ForgetLookupFolder();
+  entryStart_.clear();
+}
+
+void PosixPlatform::ForgetLookupFolder() {
   lookupFolder_.Reset();
   lookupFolderPath_.clear();
+}
+
+SearchHandle PosixPlatform::FindFirst(std::string_view folder) {
+  // A new search may come after the folders changed on disk: lookups open theirs afresh.
+  ForgetLookupFolder();
 
   const std::string_view path = posix::TrimTrailingSlashes(folder);
   if (path.empty()) return nullptr;
   std::string asFolder(path);
   if (asFolder.back() != '/') asFolder += '/';
   // The walk names only folders it has read as directories, so a folder below the start of the
-  // walk in progress is opened without following a link as its last component: a link there
-  // replaced the folder after it was read, and is not entered. Any other folder begins a new
-  // walk; a start folder is the user's choice and is followed when it is a link to a folder.
-  const bool belowStart = asFolder.size() > walkStart_.size() && !walkStart_.empty() &&
-                          asFolder.starts_with(walkStart_);
-  if (!belowStart) walkStart_ = asFolder;
+  // entry in progress is opened without following a link as its last component: a link there
+  // replaced the folder after it was read, and is not entered. A start folder is the user's
+  // choice and is followed when it is a link to a folder.
+  const bool belowStart = !entryStart_.empty() && asFolder.size() > entryStart_.size() &&
+                          asFolder.starts_with(entryStart_);
 
   posix::UniqueFd fd =
       posix::OpenPath(path, O_RDONLY | O_DIRECTORY | (belowStart ? O_NOFOLLOW : 0));

@@ -16,6 +16,8 @@ class PosixPlatform : public Platform {
   explicit PosixPlatform(std::string labelLinks = "/dev/disk/by-label");
 
   char Separator() const override { return '/'; }
+  void BeginEntry(std::string_view startFolder) override;
+  void EndEntry() override;
   SearchHandle FindFirst(std::string_view folder) override;
   std::optional<FileInfo> Lookup(std::string_view path) override;
   std::string VolumeRoot(std::string_view path) override;
@@ -27,9 +29,10 @@ class PosixPlatform : public Platform {
  private:
   // The open folder that the lookups of one folder's files resolve from.
   int LookupFolder(std::string_view folder);
+  void ForgetLookupFolder();
 
   std::string labelLinks_;
-  std::string walkStart_;  // the start folder of the walk in progress, ending in '/'
+  std::string entryStart_;  // the start folder of the entry in progress, ending in '/'
   std::string lookupFolderPath_;
   posix::UniqueFd lookupFolder_;
   std::string lookupName_;  // kept to spare an allocation per lookup

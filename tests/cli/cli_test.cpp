@@ -86,6 +86,16 @@ TEST(LedgerlyList, FoldersAreTakenAsAddFolderStoresThem) {
   EXPECT_EQ(path_lines(absolute.out).front(), "Starting Path : " + tree.Entry() + "two/");
 }
 
+TEST(LedgerlyList, StartFolderThatIsALinkIsListedEvenBelowAnotherEntry) {
+  TempTree tree;
+  tree.File("real/inside.txt");
+  tree.Link("top/link", "../real");
+  const auto result = RunCommand(Bare({tree.Entry() + "top", tree.Entry() + "top/link"}));
+  EXPECT_EQ(result.status, 0) << result.err;
+  // In the first entry the link is a file; as an entry of its own it is followed.
+  EXPECT_EQ(FileLines(result.out), (std::vector<std::string>{"link", "inside.txt"}));
+}
+
 TEST(LedgerlyList, UnreadableFolderKeepsItsBlockWarnsAndExitsOne) {
   TempTree tree;
   tree.File("f");

@@ -129,15 +129,17 @@ TEST(PosixSearch, FolderReplacedByALinkAfterTheWalkReadItIsNotEntered) {
   tree.File("start/sub/mine.txt");
   tree.File("elsewhere/secret.txt");
   PosixPlatform platform;
+  platform.BeginEntry(tree.Entry() + "start/");
   ASSERT_TRUE(SearchAll(platform, tree.Entry() + "start/").at("sub"));
 
   std::filesystem::rename(tree.Path("start/sub"), tree.Path("start/old"));
   tree.Link("start/sub", "../elsewhere");
   EXPECT_FALSE(platform.FindFirst(tree.Entry() + "start/sub/"));
   EXPECT_TRUE(platform.FindFirst(tree.Entry() + "start/old/"));
-  // A walk that starts at the link follows it.
-  PosixPlatform another;
-  EXPECT_TRUE(SearchAll(another, tree.Entry() + "start/sub/").contains("secret.txt"));
+  platform.EndEntry();
+  // An entry that starts at the link follows it.
+  platform.BeginEntry(tree.Entry() + "start/sub/");
+  EXPECT_TRUE(SearchAll(platform, tree.Entry() + "start/sub/").contains("secret.txt"));
 }
 
 }  // namespace
