@@ -3,7 +3,10 @@
 # What building and running Ledgerly needs.
 LEDGERLY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libmount-dev libblkid-dev)
 # What the tests need on top.
-LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs util-linux)
+# Packing and checking the Debian package: dpkg-shlibdeps, the desktop entry and AppStream
+# validators, man for the manual page, file for the icon sizes.
+LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs util-linux
+  dpkg-dev desktop-file-utils appstream man-db file)
 
 ledgerly_install_packages() {
   local missing=() pkg

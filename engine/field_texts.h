@@ -1,0 +1,61 @@
+// The texts of single fields: sizes, time stamps, name parts and disk space.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace ledgerly {
+
+// Widths of the fixed-width fields. A number wider than its field is written whole.
+inline constexpr std::size_t kScaledSizeWidth = 4;  // BMBGB's number
+inline constexpr std::size_t kUnitWidth = 2;        // BMBGB's unit
+inline constexpr std::size_t kByteSizeWidth = 12;   // B's number
+inline constexpr std::size_t kTimeStampWidth = 19;  // "yyyy/mm/dd hh:mm:ss"
+
+// Size in bytes of the file at a full path; nothing when it cannot be looked up.
+std::optional<std::uint64_t> FileSizeBytes(std::string_view strFileName, Platform& platform);
+inline std::uint64_t FileSizeBytes(const FileInfo& info) { return info.size; }
+
+// The creation, last-write and last-access stamps in local time, in that order. False, with
+// the outputs untouched, when the file cannot be looked up.
+bool GetFileTimeStamp(std::string_view strFileName, LocalTime& dteCreateTime,
+                      LocalTime& dteWriteTime, LocalTime& dteAccessTime, Platform& platform);
+void GetFileTimeStamp(const FileInfo& info, LocalTime& dteCreateTime, LocalTime& dteWriteTime,
+                      LocalTime& dteAccessTime, Platform& platform);
+// Only the creation stamp, for the listing's date column: one time conversion per file.
+LocalTime CreationTimeStamp(const FileInfo& info, Platform& platform);
+
+// Size scaled to B, KB, MB or GB, right-aligned four wide; sTani receives the two-character
+// unit (" B", "KB", "MB", "GB").
+std::string BMBGB(std::uint64_t cFileSize, std::string_view& sTani);
+// Size in bytes, right-aligned twelve wide; sTani receives an empty text.
+std::string B(std::uint64_t cFileSize, std::string_view& sTani);
+// The same texts, number and unit, appended to out without a temporary.
+void AppendBMBGB(std::string& out, std::uint64_t cFileSize);
+void AppendB(std::string& out, std::uint64_t cFileSize);
+
+// "yyyy/mm/dd hh:mm:ss"; a year beyond four digits is written whole.
+std::string TimeStampText(const LocalTime& time);
+void AppendTimeStampText(std::string& out, const LocalTime& time);
+
+// Splits filename at its first '.': fn receives what comes before it (all of it when there is
+// no dot), kaku what comes after it. Both view into filename.
+void getkakucyou(std::string_view filename, std::string_view& fn, std::string_view& kaku);
+
+// bytes / 2^30 in the pattern "#.##": whole digits without a leading zero, the point always,
+// at most two decimals with trailing zeros dropped (12.3456 -> "12.35", 0.5 -> ".5", 40 -> "40.").
+std::string GigabytesText(std::uint64_t bytes);
+
+struct DiskSpaceTexts {
+  std::string free;   // e.g. "12.35 GB"; empty when the space cannot be read
+  std::string total;  // likewise
+};
+// The free and total space of the volume that holds Path.
+DiskSpaceTexts GetDiskSpaceTexts(std::string_view Path, Platform& platform);
+
+}  // namespace ledgerly

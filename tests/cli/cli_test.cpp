@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_tree.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::RunCommand;
+using testing::TempTree;
+
+const std::vector<std::string> kBare = {LEDGERLY_LIST_BIN, "--no-path", "--no-date", "--no-size",
+                                        "--no-free"};
+
+std::vector<std::string> Bare(std::initializer_list<std::string> more) {
+  std::vector<std::string> argv = kBare;
+  argv.insert(argv.end(), more);
+  return argv;
+}
+
+// The file lines of a listing: everything after the header's empty line, per block.
+std::vector<std::string> FileLines(const std::string& listing) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  bool in_files = false;
+  while (at < listing.size()) {
+    std::size_t end = listing.find("\r\n", at);
+    if (end == std::string::npos) end = listing.size();
+    const std::string line = listing.substr(at, end - at);
+    if (line.starts_with("Date and Time : "))
+      in_files = false;
+    else if (line.empty() && !in_files && at > 0)
+      in_files = true;
+    else if (in_files && !line.empty())
+      lines.push_back(line);
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(LedgerlyList, ListsEveryFileInOrderWithoutFollowingLinks) {
+  TempTree tree;
+  tree.File("b.txt");
+  tree.File(".hidden");
+  tree.File("a.b/inner");
+  tree.File("sub/deeper/x");
+  tree.Link("sub/loop", "..");
+  tree.Link("dangling", "nowhere");
+  const auto result = RunCommand(Bare({tree.Entry()}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(FileLines(result.out),
+            (std::vector<std::string>{".hidden", "b.txt", "dangling", "a.b/inner", "sub/loop",
+                                      "sub/deeper/x"}));
+  EXPECT_TRUE(result.out.starts_with("\r\nDate and Time : "));
+  EXPECT_TRUE(result.out.ends_with("\r\n"));
+  // The closing message goes to standard error, never into the listing.
+  EXPECT_EQ(result.out.find("クリップ"), std::string::npos);
+  EXPECT_NE(result.err.find("ファイル名のリストを"), std::string::npos);
+}
+
+TEST(LedgerlyList, FoldersAreTakenAsAddFolderStoresThem) {
+  TempTree tree;
+  tree.File("one/f");
+  tree.File("two/g");
+  const std::string cli = LEDGERLY_LIST_BIN;
+  // Relative and without a trailing '/', in the order given (not sorted).
+  const auto relative = RunCommand({"/bin/sh", "-c",
+                                    "cd '" + tree.Root().string() + "' && exec '" + cli +
+                                        "' --no-date --no-size --no-free two one"});
+  const auto absolute = RunCommand(
+      {cli, "--no-date", "--no-size", "--no-free", tree.Entry() + "two/", tree.Entry() + "one/"});
+  ASSERT_EQ(relative.status, 0) << relative.err;
+  EXPECT_EQ(FileLines(relative.out), (std::vector<std::string>{"g", "f"}));
+  const auto path_lines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; (at = text.find("Starting Path : ", at)) != std::string::npos;) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end - at));
+      at = end;
+    }
+    return lines;
+  };
+  ASSERT_EQ(path_lines(absolute.out).size(), 2u);
+  EXPECT_EQ(path_lines(relative.out), path_lines(absolute.out));
+  EXPECT_EQ(path_lines(absolute.out).front(), "Starting Path : " + tree.Entry() + "two/");
+}
+
+TEST(LedgerlyList, UnreadableFolderKeepsItsBlockWarnsAndExitsOne) {
+  TempTree tree;
+  tree.File("f");
+  const auto result = RunCommand(Bare({tree.Entry() + "gone", tree.Entry()}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("cannot read folder '" + tree.Entry() + "gone/'"), std::string::npos);
+  // Two blocks: the missing folder's header only, then the readable one.
+  EXPECT_EQ(FileLines(result.out), (std::vector<std::string>{"f"}));
+  const std::size_t first = result.out.find("Date and Time : ");
+  EXPECT_NE(result.out.find("Date and Time : ", first + 1), std::string::npos);
+}
+
+TEST(LedgerlyList, UsageErrorsExitTwoWithOneLineOnStandardError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {LEDGERLY_LIST_BIN},
+      {LEDGERLY_LIST_BIN, "--bogus", "/tmp"},
+      {LEDGERLY_LIST_BIN, ""},
+  };
+  for (const auto& argv : cases) {
+    const auto result = RunCommand(argv);
+    EXPECT_EQ(result.status, 2) << argv.back();
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+}
+
+TEST(LedgerlyList, HelpAndVersion) {
+  const auto version = RunCommand({LEDGERLY_LIST_BIN, "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "ledgerly-list 2.7\n");
+  const auto help = RunCommand({LEDGERLY_LIST_BIN, "--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--txt", "--csv", "--no-path", "--no-date", "--no-size", "--no-byte",
+                             "--no-volume", "--no-free"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(LedgerlyList, OddNamesStayOnTheirLineAndKeepTheirBytes) {
+  TempTree tree;
+  tree.File("new\nline");
+  tree.File("bad\xff\xfe utf8");
+  tree.File("日本語.txt");
+  ASSERT_EQ(mkfifo(tree.Path("pipe").c_str(), 0600), 0);
+  const auto result = RunCommand(Bare({tree.Entry()}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(FileLines(result.out),
+            (std::vector<std::string>{"bad\xff\xfe utf8", "new?line", "pipe", "日本語.txt"}));
+}
+
+}  // namespace
+}  // namespace ledgerly

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "engine/listing.h"
+#include "platform/fake_platform.h"
+#include "tests/support/fake_host.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::FakeClipboard;
+using testing::FakeHost;
+
+ListingOptions AllOff() {
+  ListingOptions options;
+  options.Path = options.Date = options.Size = options.Byte = options.Volume = options.FreeSpace =
+      false;
+  return options;
+}
+
+// The frame of one block with every option off: what comes before the first file line.
+std::string Head(const std::string& volume = "DATA") {
+  return "\r\nDate and Time : 2026/12/22 10:20:30\r\nVolume Name : " + volume + "\r\n";
+}
+
+class ListingRunTest : public ::testing::Test {
+ protected:
+  ListingRunTest() { fs.SetVolumeLabel("C:\\", "DATA"); }
+
+  bool Run(const std::vector<std::string>& entries, const ListingOptions& options = AllOff()) {
+    Listing listing(fs, clipboard, host, options);
+    listing_ = &listing;
+    const bool put = listing.RunListing(entries);
+    listing_ = nullptr;
+    return put;
+  }
+  // Presses STOP from inside the run, as the window's handler would.
+  void Stop() { listing_->RequestStop(); }
+
+  FakePlatform fs;
+  FakeClipboard clipboard;
+  FakeHost host;
+
+ private:
+  Listing* listing_ = nullptr;
+};
+
+TEST_F(ListingRunTest, EmptyListPutsEmptyTextAndStillTellsTheUser) {
+  EXPECT_TRUE(Run({}));
+  EXPECT_EQ(clipboard.clears, 1);
+  EXPECT_EQ(clipboard.puts, 1);
+  EXPECT_EQ(clipboard.text, "");
+  EXPECT_EQ(host.phases, (std::vector<std::string>{"Clipboad Cleared", "Send Data to Clipboard"}));
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。"}));
+}
+
+TEST_F(ListingRunTest, BlockTexts) {
+  fs.AddFolder("C:\\empty");
+  fs.AddFile("C:\\x\\top.txt");
+  fs.AddFile("C:\\x\\a\\b\\deep.txt");
+  fs.AddFile("C:\\x\\a\\mid.txt");
+  fs.AddFile("C:\\y\\only");
+  fs.SetVolumeLabel("D:\\", "");
+  const struct {
+    const char* name;
+    std::vector<std::string> entries;
+    std::string expected;
+  } cases[] = {
+      {"no files anywhere", {"C:\\empty\\"}, Head() + "\r\n"},
+      {"missing folder", {"C:\\gone\\"}, Head() + "\r\n"},
+      {"drive without label", {"D:\\none\\"}, Head("") + "\r\n"},
+      {"files at three depths",
+       {"C:\\x\\"},
+       Head() + "\r\ntop.txt\r\na\\mid.txt\r\na\\b\\deep.txt\r\n"},
+      {"two entries, each its own block",
+       {"C:\\y\\", "C:\\empty\\"},
+       Head() + "\r\nonly\r\n" + Head() + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Run(c.entries));
+    EXPECT_EQ(clipboard.text, c.expected);
+    EXPECT_EQ(fs.OpenSearches(), 0);
+  }
+}
+
+TEST_F(ListingRunTest, FoldersAndFilesAreListedInCharacterCodeOrder) {
+  for (const char* folder : {"a2", "a\\b", "B", "a"})
+    fs.AddFile(std::string("C:\\x\\") + folder + "\\f");
+  for (const char* file : {"b", "_", "A", "a.txt"}) fs.AddFile(std::string("C:\\x\\") + file);
+  ASSERT_TRUE(Run({"C:\\x\\"}));
+  EXPECT_EQ(clipboard.text,
+            Head() + "\r\nA\r\n_\r\na.txt\r\nb\r\nB\\f\r\na\\f\r\na2\\f\r\na\\b\\f\r\n");
+  // The file phase shows each folder with its separator, in the same order.
+  EXPECT_EQ(std::vector<std::string>(host.shown.end() - 5, host.shown.end()),
+            (std::vector<std::string>{"C:\\x\\", "C:\\x\\B\\", "C:\\x\\a\\", "C:\\x\\a2\\",
+                                      "C:\\x\\a\\b\\"}));
+}
+
+TEST_F(ListingRunTest, PhasesComeInOrderForEachEntry) {
+  fs.AddFile("C:\\x\\f");
+  ASSERT_TRUE(Run({"C:\\x\\", "C:\\x\\"}));
+  EXPECT_EQ(host.phases, (std::vector<std::string>{"Clipboad Cleared", "Listing Folders",
+                                                   "Listing Files", "Listing Folders",
+                                                   "Listing Files", "Send Data to Clipboard"}));
+}
+
+TEST_F(ListingRunTest, WalkShowsEachSearchedFolderButTheLast) {
+  fs.AddFolder("C:\\x\\a\\c");
+  fs.AddFolder("C:\\x\\b");
+  Listing listing(fs, clipboard, host, AllOff());
+  const NameList folders = listing.CollectFolders("C:\\x");
+  // Breadth first, in the order found; slot 0 stays for the caller.
+  EXPECT_EQ(folders, (NameList{"", "C:\\x\\a", "C:\\x\\b", "C:\\x\\a\\c"}));
+  EXPECT_EQ(host.shown, (std::vector<std::string>{"C:\\x\\", "C:\\x\\a\\", "C:\\x\\b\\"}));
+  EXPECT_EQ(fs.OpenSearches(), 0);
+}
+
+TEST_F(ListingRunTest, ControlCharactersInNamesAndLabelsAreWrittenAsQuestionMarks) {
+  fs.SetVolumeLabel("E:\\", "MY\tDISK");
+  fs.AddFile("E:\\x\\line\nbreak\r");
+  fs.AddFile("E:\\x\\del\x7f\\f");
+  ASSERT_TRUE(Run({"E:\\x\\"}));
+  EXPECT_EQ(clipboard.text, Head("MY?DISK") + "\r\nline?break?\r\ndel?\\f\r\n");
+}
+
+TEST_F(ListingRunTest, StopDuringTheWalkEndsThatEntryOnly) {
+  for (const char* folder : {"a", "b", "c", "d"})
+    fs.AddFile(std::string("C:\\x\\") + folder + "\\f");
+  fs.AddFile("C:\\y\\g");
+  // Press STOP while the walk of the first entry searches its second folder.
+  host.onShow = [&](const std::string& text) {
+    if (text == "C:\\x\\") Stop();
+  };
+  ASSERT_TRUE(Run({"C:\\x\\", "C:\\y\\"}));
+  // The header is still written, then the entry ends without its closing line break.
+  EXPECT_EQ(clipboard.text, Head() + Head() + "\r\ng\r\n");
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"処理を中断しました。",
+                                      "ファイル名のリストを\r\nクリップ・ボードに転送しました。"}));
+}
+
+TEST_F(ListingRunTest, StopBetweenFoldersOfTheFilePhaseKeepsTheFolderInProgress) {
+  fs.AddFile("C:\\x\\f");
+  fs.AddFile("C:\\x\\a\\g");
+  fs.AddFile("C:\\x\\b\\h");
+  host.onShow = [&](const std::string& text) {
+    if (text == "C:\\x\\a\\" && host.phases.back() == "Listing Files") Stop();
+  };
+  ASSERT_TRUE(Run({"C:\\x\\"}));
+  EXPECT_EQ(clipboard.text, Head() + "\r\nf\r\na\\g");
+  EXPECT_EQ(host.messages.front(), "処理を中断しました。");
+}
+
+TEST_F(ListingRunTest, StopWhileTheLastFolderIsListedHasNoEffect) {
+  fs.AddFile("C:\\x\\f");
+  fs.AddFile("C:\\x\\a\\g");
+  host.onShow = [&](const std::string& text) {
+    if (text == "C:\\x\\a\\" && host.phases.back() == "Listing Files") Stop();
+  };
+  ASSERT_TRUE(Run({"C:\\x\\"}));
+  EXPECT_EQ(clipboard.text, Head() + "\r\nf\r\na\\g\r\n");
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。"}));
+}
+
+TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesASearchOpen) {
+  fs.AddFile("C:\\x\\f");
+  fs.AddFile("C:\\x\\a\\g");
+  fs.AddFile("C:\\x\\a\\b\\h");
+  fs.AddFile("C:\\y\\i");
+  Run({"C:\\x\\"});
+  const long yields = host.pumps;  // every yield of the first entry
+  const std::string whole = clipboard.text;
+  const std::string second = Head() + "\r\ni\r\n";
+  for (long at = 1; at <= yields; ++at) {
+    SCOPED_TRACE(at);
+    host = FakeHost();
+    host.onPump = [&](long n) {
+      if (n == at) Stop();
+    };
+    ASSERT_TRUE(Run({"C:\\x\\", "C:\\y\\"}));
+    // The stopped entry keeps what it had written; the second entry always comes out whole.
+    ASSERT_TRUE(clipboard.text.ends_with(second));
+    EXPECT_TRUE(whole.starts_with(clipboard.text.substr(0, clipboard.text.size() - second.size())));
+    EXPECT_EQ(host.messages.back(), "ファイル名のリストを\r\nクリップ・ボードに転送しました。");
+    EXPECT_EQ(fs.OpenSearches(), 0);
+  }
+}
+
+TEST_F(ListingRunTest, AbandonedRunPutsNothingAndSaysNothing) {
+  fs.AddFile("C:\\x\\a\\f");
+  fs.AddFile("C:\\y\\g");
+  Listing listing(fs, clipboard, host, AllOff());
+  host.onShow = [&](const std::string&) { listing.Abandon(); };
+  EXPECT_FALSE(listing.RunListing({"C:\\x\\", "C:\\y\\"}));
+  EXPECT_EQ(clipboard.puts, 0);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(std::count(host.phases.begin(), host.phases.end(), "Listing Folders"), 1);
+}
+
+TEST_F(ListingRunTest, FailedClipboardPutIsReportedAsAFailure) {
+  clipboard.failPut = true;
+  EXPECT_FALSE(Run({}));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"クリップ・ボードに転送できませんでした。"}));
+}
+
+}  // namespace
+}  // namespace ledgerly
