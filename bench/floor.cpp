@@ -93,17 +93,20 @@ std::vector<std::string> WalkFolders(const std::string& start) {
   return folders;
 }
 
-// Control characters would split a line: they are written as '?'.
+// Control characters would split a line: they are written as '?'. Appended whole, then mended
+// in place, which the compiler turns into a vector loop.
 void AppendText(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    out.push_back(u < 32 || u == 127 ? '?' : c);
+  const std::size_t at = out.size();
+  out.append(text);
+  for (char* c = out.data() + at; c != out.data() + out.size(); ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (u < 32 || u == 127) *c = '?';
   }
 }
 
-void AppendTwoDigits(std::string& out, int value) {
-  out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
+void PutTwoDigits(char* at, int value) {
+  at[0] = static_cast<char>('0' + value / 10 % 10);
+  at[1] = static_cast<char>('0' + value % 10);
 }
 
 // "yyyy/mm/dd hh:mm:ss" in local time, the fraction of a second dropped.
@@ -112,29 +115,32 @@ void AppendTimeStamp(std::string& out, std::int64_t seconds) {
   struct tm tm {};
   localtime_r(&t, &tm);
   const int year = tm.tm_year + 1900;
-  AppendTwoDigits(out, year / 100);
-  AppendTwoDigits(out, year % 100);
-  out.push_back('/');
-  AppendTwoDigits(out, tm.tm_mon + 1);
-  out.push_back('/');
-  AppendTwoDigits(out, tm.tm_mday);
-  out.push_back(' ');
-  AppendTwoDigits(out, tm.tm_hour);
-  out.push_back(':');
-  AppendTwoDigits(out, tm.tm_min);
-  out.push_back(':');
-  AppendTwoDigits(out, tm.tm_sec);
+  char text[] = "yyyy/mm/dd hh:mm:ss";
+  PutTwoDigits(text, year / 100);
+  PutTwoDigits(text + 2, year % 100);
+  PutTwoDigits(text + 5, tm.tm_mon + 1);
+  PutTwoDigits(text + 8, tm.tm_mday);
+  PutTwoDigits(text + 11, tm.tm_hour);
+  PutTwoDigits(text + 14, tm.tm_min);
+  PutTwoDigits(text + 17, tm.tm_sec);
+  out.append(text, sizeof text - 1);
 }
 
 // Right-aligned twelve wide; a wider number is written whole.
 void AppendSize(std::string& out, std::uint64_t size) {
+  char text[24] = "            ";
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, size).ptr;
   const auto length = static_cast<std::size_t>(end - digits);
-  if (length < 12) out.append(12 - length, ' ');
-  out.append(digits, length);
+  if (length >= 12) {
+    out.append(digits, length);
+    return;
+  }
+  std::memcpy(text + 12 - length, digits, length);
+  out.append(text, 12);
 }
 
+// relative is the folder's part of the line, control characters already mended.
 void AppendFileLine(std::string& out, int dir, const std::string& name, std::string_view relative,
                     const Options& options) {
   out += "\r\n";
@@ -158,7 +164,7 @@ void AppendFileLine(std::string& out, int dir, const std::string& name, std::str
       out += " : ";
     }
   }
-  AppendText(out, relative);
+  out.append(relative);
   AppendText(out, name);
 }
 
@@ -171,7 +177,8 @@ void ListFolder(std::string& out, const std::string& folder, std::size_t start_l
     if (!dir.IsFolder(name, type)) names.emplace_back(name);
   });
   std::sort(names.begin(), names.end());
-  const std::string_view relative = std::string_view(folder).substr(start_length);
+  std::string relative;
+  AppendText(relative, std::string_view(folder).substr(start_length));
   for (const std::string& name : names) AppendFileLine(out, dir.fd(), name, relative, options);
 }
 
