@@ -23,7 +23,8 @@ namespace ledgerly {
 inline constexpr char kWindowTitle[] = "Ledgerly Ver 2.7";
 inline constexpr char kMessageTitle[] = "Ledgerly";
 inline constexpr char kBrowserTitle[] = "フォルダを選択してください";
-inline constexpr char kNotice[] = "Add folders, tick the options, press Start: the list is copied.";
+inline constexpr char kNotice[] =
+    "Add folders and press Start: the file list goes to the clipboard.";
 
 class Form1 : public QWidget, public RunHost {
   Q_OBJECT
