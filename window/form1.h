@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/listing.h"
+#include "engine/version.h"
 #include "platform/platform.h"
 #include "window/controls.h"
 #include "window/event_pump.h"
@@ -20,7 +21,7 @@
 
 namespace ledgerly {
 
-inline constexpr char kWindowTitle[] = "Ledgerly Ver 2.7";
+inline constexpr char kWindowTitle[] = "Ledgerly Ver " LEDGERLY_VERSION;
 inline constexpr char kMessageTitle[] = "Ledgerly";
 inline constexpr char kBrowserTitle[] = "フォルダを選択してください";
 inline constexpr char kNotice[] =
