@@ -12,8 +12,9 @@ LEDGERLY_WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
 LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzdata
   dpkg-dev desktop-file-utils appstream man-db file)
 # What driving the real window needs: an X server without a screen, a tool that clicks and
-# types, a clipboard reader, and a clipboard manager (xclipboard).
-LEDGERLY_DESKTOP_TEST_PACKAGES=(xvfb xauth xdotool xclip x11-apps)
+# types, a clipboard reader, a clipboard manager (xclipboard), and the X library a test tool
+# sends a window manager's close with.
+LEDGERLY_DESKTOP_TEST_PACKAGES=(xvfb xauth xdotool xclip x11-apps libxcb1-dev)
 
 ledgerly_install_packages() {
   local missing=() pkg

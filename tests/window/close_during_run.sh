@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Closing the real window as a window manager's close box does, under a real X server, with a
+# clipboard manager that keeps whatever the program leaves on the clipboard. During a run the
+# close ends the run and the program: no message, no listing on the clipboard, status 0. While
+# the closing message is up the close is refused, as for any window behind a modal box: the
+# listing stays on the clipboard and the program goes on until Quit.
+# Usage: close_during_run.sh LEDGERLY LEDGERLY_LIST LONG_LINE_TREE X11_CLOSE
+set -euo pipefail
+
+ledgerly=$1
+ledgerly_list=$2
+long_line_tree=$3
+x11_close=$4
+extra_tools=(xclipboard)
+source "$(dirname "$0")/x11_session.sh"
+
+xclipboard -iconic &
+background+=($!)
+timeout 30 xdotool search --sync --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
+
+# Long enough to list that the close surely comes while the run goes on.
+big="$work/big"
+"$long_line_tree" "$big" 40 1000 || fail "long_line_tree could not make the tree"
+small="$work/small/データ"
+mkdir -p "$small/a"
+printf hello >"$small/a/top.txt"
+
+start_app
+add_folder "$big"
+# The run is under way once the program reads the tree (it holds a descriptor of the folder it
+# searches); a click that comes while Qt still counts the just-closed browser as modal is
+# dropped, so click again now and then until it is.
+reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -qF -- "$big/"; }
+for ((try = 0; try < 500; ++try)); do
+  reading_tree && break
+  if ((try % 100 == 0)); then click "${start[@]}"; fi
+  sleep 0.01
+done
+reading_tree || fail "Start did not begin a run"
+"$x11_close" "$wid" || fail "x11_close could not send the close"
+# A message would wait for a click, and the program with it.
+wait_app_exit 60
+! xclip -o -selection clipboard 2>/dev/null | grep -q 'Date and Time' ||
+  fail "the listing is on the clipboard"
+echo "ok: closed during a run, the program ended at once with status 0 and no message"
+
+"$ledgerly_list" "$small/" 2>/dev/null | comparable >"$work/expected.txt"
+start_app
+add_folder "$small"
+click_until_window "${start[@]}" "$message_title"
+"$x11_close" "$wid" || fail "x11_close could not send the close"
+# The close is handled before the key that follows it.
+xdotool key Return
+wait_window_gone "$message_title"
+window_shown "$main_title" || fail "the window went although the message was up"
+xclip -o -selection clipboard | comparable >"$work/got.txt"
+cmp -s "$work/expected.txt" "$work/got.txt" || fail "the listing is not on the clipboard"
+quit_app
+echo "ok: a close while the closing message was up was refused; the listing stayed"
