@@ -12,14 +12,13 @@ namespace {
 
 using testing::ClipboardText;
 using testing::Comparable;
+using testing::kDone;
+using testing::kInterrupted;
 using testing::ListingOf;
 using testing::MessageBoxes;
+using testing::RunEventLoop;
 using testing::TempTree;
 using testing::Window;
-
-// As the message box shows them: one row each.
-const std::string kDone = "ファイル名のリストを\nクリップ・ボードに転送しました。";
-const std::string kInterrupted = "処理を中断しました。";
 
 // A small tree with the names that tend to go wrong: nesting, spaces, Japanese, quotes, a
 // control character, a link, an empty folder.
@@ -145,15 +144,6 @@ TEST(Stop, EndsTheEntryInProgressAndTheNextEntryIsListedInFull) {
   EXPECT_EQ(first.find("f.txt"), std::string::npos);
   EXPECT_NE(first.find("Volume Name : "), std::string::npos);
   EXPECT_FALSE(first.ends_with("\r\n\r\n"));
-}
-
-// Runs the program's event loop until it quits, with a limit so that a failure cannot hang.
-int RunEventLoop() {
-  QTimer limit;
-  limit.setSingleShot(true);
-  QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  limit.start(std::chrono::minutes(2));
-  return QApplication::exec();
 }
 
 TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheProgram) {
