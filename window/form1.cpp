@@ -250,7 +250,7 @@ void Form1::RunListingFromWindow(const ListingOptions& options) {
     // Out of memory on a huge tree: the listing is gone, and so is the memory it held.
     failed = true;
   }
-  if (failed && !closeRequested_) MessageDisp(kMsgClipboardFailed);
+  if (failed) MessageDisp(kMsgClipboardFailed);
 }
 
 void Form1::Command2_Click() {
@@ -307,6 +307,9 @@ void Form1::FlushListFile() {
 }
 
 void Form1::MessageDisp(std::string_view Msg) {
+  // Once the window is closing nobody waits for a message; a put that was already under way
+  // when the close came still finishes, and would otherwise tell about it.
+  if (closeRequested_) return;
   FlushListFile();
   QString text = FromUtf8(Msg);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -193,6 +193,9 @@ TEST(Close, InEveryPhaseOfARunEndsTheRunAndTheProgramCleanly) {
       {"Clipboad Cleared", 0, "Listing Folders", {}, Held::Nothing},
       {"Listing Folders", 0, "Listing Folders", {}, Held::Nothing},
       {"Listing Files", 0, "Listing Files", {}, Held::Nothing},
+      // Only a put that is tried again takes events, and with them the close.
+      {"Send Data to Clipboard", 1, "Send Data to Clipboard", {}, Held::Listing},
+      {"Send Data to Clipboard", -1, "Send Data to Clipboard", {}, Held::TakenOver},
       {kDone, 0, "Send Data to Clipboard", {kDone}, Held::Listing},
       // The entry in progress stopped first.
       {kInterrupted, 0, "Listing Files", {kInterrupted}, Held::Nothing},
