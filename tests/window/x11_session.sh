@@ -20,8 +20,8 @@ background=()
 cleanup() {
   local pid
   for pid in $app "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  # Large trees go faster in several pieces.
-  find "$work" -mindepth 1 -maxdepth 3 -print0 | xargs -0 -n 16 -P 8 rm -rf
+  # A large tree goes faster in several pieces: the folders side by side at its top.
+  find "$work" -mindepth 2 -maxdepth 2 -print0 | xargs -0 -r -n 8 -P 8 rm -rf || true
   rm -rf "$work"
 }
 trap cleanup EXIT
