@@ -18,11 +18,11 @@ start_app
 add_folder "$folder"
 kill "$offer"
 wait "$offer" 2>/dev/null || true
-owner=$(xdotool search --name '^Qt Selection Owner for ' | head -1)
+owner=$(find_windows --name '^Qt Selection Owner for ' | head -1)
 [ -n "$owner" ] || fail "no selection owner window of ledgerly"
 xdotool windowclose "$owner"
 click_until_window "${start[@]}" "$message_title"
-[ "$(xdotool search --onlyvisible --name "$message_title" | wc -l)" -eq 1 ] ||
+[ "$(find_windows --onlyvisible --name "$message_title" | wc -l)" -eq 1 ] ||
   fail "more than one message is up"
 ! xclip -o -selection clipboard >/dev/null 2>&1 || fail "the clipboard has an owner"
 xdotool key Return

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Closing the real window as a window manager's close box does, under a real X server, with a
-# clipboard manager that keeps whatever the program leaves on the clipboard. During a run the
-# close ends the run and the program: no message, no listing on the clipboard, status 0. While
-# the closing message is up the close is refused, as for any window behind a modal box: the
-# listing stays on the clipboard and the program goes on until Quit.
+# Closing the real window as a window manager's close box does, under a real X server. During a
+# run the close ends the run and the program: no message, status 0, and no listing on the
+# clipboard, which a clipboard manager would have kept. While the closing message is up the
+# close is refused, as for any window behind a modal box: the listing stays on the clipboard
+# and the program goes on until Quit.
 # Usage: close_during_run.sh LEDGERLY LEDGERLY_LIST LONG_LINE_TREE X11_CLOSE
 set -euo pipefail
 
@@ -15,8 +15,9 @@ extra_tools=(xclipboard)
 source "$(dirname "$0")/x11_session.sh"
 
 xclipboard -iconic &
-background+=($!)
-timeout 30 xdotool search --sync --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
+manager=$!
+background+=("$manager")
+await_window 30 --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
 
 # Long enough to list that the close surely comes while the run goes on.
 big="$work/big"
@@ -44,6 +45,10 @@ wait_app_exit 60
   fail "the listing is on the clipboard"
 echo "ok: closed during a run, the program ended at once with status 0 and no message"
 
+# xclipboard puts its older text back when it finds the clipboard cleared, and now and then
+# that lands after the listing: without it the listing stays for certain.
+kill "$manager"
+wait "$manager" 2>/dev/null || true
 "$ledgerly_list" "$small/" 2>/dev/null | comparable >"$work/expected.txt"
 start_app
 add_folder "$small"

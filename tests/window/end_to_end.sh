@@ -43,7 +43,7 @@ echo "ok: the clipboard holds ledgerly-list's text"
 
 xclipboard -iconic &
 background+=($!)
-timeout 30 xdotool search --sync --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
+await_window 30 --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
 run_session
 xclip -o -selection clipboard 2>/dev/null | comparable >"$work/after-quit.txt" || true
 cmp -s "$work/expected.txt" "$work/after-quit.txt" ||

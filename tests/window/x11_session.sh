@@ -43,11 +43,32 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-wait_for_window() {
-  timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" | head -1 ||
-    fail "no window named $1"
+# The ids of the windows `xdotool search ARGS...` finds. xdotool gives up with BadWindow when a
+# window goes away while it looks (a dialog closing, say): then it looks again.
+find_windows() {
+  local out status tries=20
+  while :; do
+    status=0
+    out=$(xdotool search "$@" 2>"$work/search.err") || status=$?
+    grep -q BadWindow "$work/search.err" && ((--tries > 0)) || break
+  done
+  [ -z "$out" ] || printf '%s
+' "$out"
+  return "$status"
 }
-window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null; }
+# Waits up to SECONDS for a window that `xdotool search ARGS...` finds; gives its id.
+await_window() {
+  local deadline=$((SECONDS + $1)) ids
+  shift
+  until ids=$(find_windows "$@"); do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  printf '%s
+' "$ids" | head -1
+}
+wait_for_window() { await_window 30 --onlyvisible --name "$1" || fail "no window named $1"; }
+window_shown() { find_windows --onlyvisible --name "$1" >/dev/null; }
 wait_window_gone() {
   local tries=600
   while window_shown "$1"; do
@@ -65,7 +86,7 @@ click_until_window() {
   local x=$1 y=$2 name=$3 tries=${4:-5} try
   for ((try = 0; try < tries; ++try)); do
     click "$x" "$y"
-    if timeout 3 xdotool search --sync --onlyvisible --name "$name" >/dev/null; then return; fi
+    if await_window 3 --onlyvisible --name "$name" >/dev/null; then return; fi
   done
   fail "no window named $name"
 }
