@@ -1,0 +1,125 @@
+// Links and special files in a real tree, listed by ledgerly-list: every walk ends, each entry is
+// one file line with its own size, and nothing is followed or opened.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tests/robust/robust_support.h"
+#include "tests/support/temp_tree.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::Block;
+using testing::LimitedRun;
+using testing::TempTree;
+
+// A FIFO opened for reading would block until a writer came; a generous limit turns that into
+// a failure instead of a hang.
+constexpr int kLimitSeconds = 120;
+
+void MakeSocket(const std::filesystem::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+// The size of the entry itself, a link not followed, as the listing's twelve-wide field.
+std::string OwnSizeField(const std::filesystem::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "lstat failed";
+  const std::string digits = std::to_string(st.st_size);
+  return std::string(12 - digits.size(), ' ') + digits;
+}
+
+// The listing's file lines by relative path, with the size field of each; a path listed twice
+// or a line of the wrong shape fails the test.
+std::map<std::string, std::string> SizesByPath(const LimitedRun& run) {
+  std::map<std::string, std::string> sizes;
+  const std::vector<Block> blocks = testing::ParseBlocks(run.out);
+  EXPECT_EQ(blocks.size(), 1u);
+  for (const Block& block : blocks) {
+    for (const std::string& text : block.files) {
+      const testing::TxtLine line = testing::ParseTxtLine(text);
+      EXPECT_TRUE(line.wellFormed) << text;
+      EXPECT_TRUE(sizes.emplace(line.path, line.size).second) << "listed twice: " << line.path;
+    }
+  }
+  return sizes;
+}
+
+TEST(SpecialFiles, LinkLoopsAndLinksAreFileLinesOfTheirOwnSizeAndNeverFollowed) {
+  TempTree tree;
+  tree.File("a/target.txt", std::string(5000, 'x'));
+  tree.Dir("b");
+  tree.Link("self", "self");
+  tree.Link("a/up", "..");
+  tree.Link("a/here", ".");
+  tree.Link("a/to-b", "../b");
+  tree.Link("b/to-a", "../a");  // with a/to-b a mutual loop
+  tree.Link("dangling", "nowhere/at/all");
+  tree.Link("to-file", "a/target.txt");
+  tree.Link("to-root", "/");
+  tree.Link("absolute-loop", tree.Root().string());
+
+  const LimitedRun run = testing::RunWithLimit({LEDGERLY_LIST_BIN, tree.Entry()}, kLimitSeconds);
+  ASSERT_FALSE(run.timedOut);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, std::string> expected;
+  for (const char* path : {"self", "a/up", "a/here", "a/to-b", "b/to-a", "dangling", "to-file",
+                           "to-root", "absolute-loop", "a/target.txt"}) {
+    expected[path] = OwnSizeField(tree.Path(path));
+  }
+  EXPECT_EQ(SizesByPath(run), expected);
+}
+
+TEST(SpecialFiles, FifosSocketsAndDevicesAreFileLinesAndNeverOpened) {
+  TempTree tree;
+  ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
+  tree.Dir("sub");
+  ASSERT_EQ(mkfifo(tree.Path("sub/fifo2").c_str(), 0600), 0);
+  MakeSocket(tree.Path("socket"));
+  // Devices of the kinds of /dev/null and /dev/loop0.
+  const bool devices =
+      mknod(tree.Path("char-device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 &&
+      mknod(tree.Path("block-device").c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0;
+  const int mknodError = errno;
+
+  for (const bool csv : {false, true}) {
+    std::vector<std::string> argv = {LEDGERLY_LIST_BIN, tree.Entry()};
+    if (csv) argv.insert(argv.begin() + 1, "--csv");
+    const LimitedRun run = testing::RunWithLimit(argv, kLimitSeconds);
+    ASSERT_FALSE(run.timedOut) << (csv ? "csv" : "txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (csv) continue;  // the CSV run only has to end
+    std::map<std::string, std::string> expected = {
+        {"fifo", OwnSizeField(tree.Path("fifo"))},
+        {"sub/fifo2", OwnSizeField(tree.Path("sub/fifo2"))},
+        {"socket", OwnSizeField(tree.Path("socket"))}};
+    if (devices) {
+      expected["char-device"] = OwnSizeField(tree.Path("char-device"));
+      expected["block-device"] = OwnSizeField(tree.Path("block-device"));
+    }
+    EXPECT_EQ(SizesByPath(run), expected);
+  }
+  if (!devices) {
+    GTEST_SKIP() << "device nodes cannot be made here (mknod needs root): "
+                 << std::strerror(mknodError);
+  }
+}
+
+}  // namespace
+}  // namespace ledgerly
