@@ -1,6 +1,5 @@
 #include "engine/listing.h"
 
-#include <deque>
 #include <utility>
 
 #include "engine/layouts.h"
@@ -134,14 +133,17 @@ void Listing::Abandon() {
 NameList Listing::CollectFolders(std::string_view StartPath) {
   NameList Result(1);
   std::string Base = WithSeparator(StartPath);
-  std::deque<std::string> queue;
+  // The queue of folders still to search is the end of Result itself: folders are queued in
+  // the order they are found, so the first one not searched yet is the next. A queue of its
+  // own would hold a second copy of every path of a wide tree.
+  std::size_t next = 1;
   SearchHandle H = platform_.FindFirst(Base);
   do {
     host_.PumpEvents();
-    if (!queue.empty()) {
+    if (next < Result.size()) {
       host_.DispListFile(Base);
-      Base = std::move(queue.front());
-      queue.pop_front();
+      Base = Result[next++];
+      Base += platform_.Separator();
       H.reset();
       H = platform_.FindFirst(Base);
     }
@@ -152,12 +154,11 @@ NameList Listing::CollectFolders(std::string_view StartPath) {
       if (!IsDotEntry(N) && entry.isFolder) {
         std::string folder = Base;
         folder += N;
-        queue.push_back(folder + platform_.Separator());
         Result.push_back(std::move(folder));
       }
       if (!H->Next()) break;
     }
-  } while (!queue.empty() && KeepRunning);
+  } while (next < Result.size() && KeepRunning);
   return Result;
 }
 
