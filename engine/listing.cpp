@@ -11,6 +11,12 @@ namespace {
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
+// Room reserved for the listing is only taken from the system as the text fills it. Reserving
+// more than a heap allocator serves from its heap (glibc: at most 32 MiB) keeps the text in pages
+// of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
+// behind there, as much memory again as the text, for the rest of the run.
+constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
  public:
@@ -68,6 +74,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
+  buffer_.reserve(kListingReserve);
   for (const std::string& entry : entries) {
     if (abandoned_) break;
     DoWork(entry);
