@@ -35,7 +35,7 @@ class Permissions : public ::testing::Test {
     tree_.File("tree/b-locked/inner/deep.txt");
     tree_.File("tree/c-names-only/visible.txt", "12345");
     tree_.File("tree/c-names-only/sub/hidden.txt");
-    tree_.File("tree/d-after/b.txt", "x");
+    tree_.File("tree/d-after/deeper/b.txt", "x");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(tree_.Path("tree"))) {
       chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
     }
@@ -71,7 +71,7 @@ TEST_F(Permissions, FoldersThatCannotBeReadOrSearchedGiveNoLinesOfTheirOwnAndThe
   EXPECT_TRUE(lines["a-open/a.txt"].ends_with("           3"));
   // Its name was read, its lookup was denied: a line with blank date and size.
   EXPECT_EQ(lines["c-names-only/visible.txt"], kBlankDateAndSize);
-  EXPECT_TRUE(lines["d-after/b.txt"].ends_with("           1"));
+  EXPECT_TRUE(lines["d-after/deeper/b.txt"].ends_with("           1"));
 }
 
 TEST_F(Permissions, UnreadableStartFolderGivesItsHeaderWarnsAndExitsOne) {
