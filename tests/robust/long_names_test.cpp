@@ -89,6 +89,10 @@ class DeepTree : public ::testing::Test {
       folders_.push_back(relative + name + '/');
       relative += name + '/';
     }
+    const int bottom = openat(folder, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(bottom, 0);
+    close(bottom);
+    leaves_.push_back(relative + "bottom.txt");
     close(folder);
     if (!folders_.empty()) top_ = folders_.front().substr(0, folders_.front().size() - 1);
   }
@@ -114,8 +118,9 @@ TEST_F(DeepTree, TreeDeeperThanThePathLimitIsListedCompletely) {
     EXPECT_EQ(line.path, leaves_[i]);
     // Looked up through the long path: its size is the length of its own name.
     const std::string name = leaves_[i].substr(leaves_[i].rfind('/') + 1);
-    EXPECT_EQ(line.size, std::string(12 - std::to_string(name.size()).size(), ' ') +
-                             std::to_string(name.size()));
+    const std::size_t expected = name == "bottom.txt" ? 0 : name.size();
+    EXPECT_EQ(line.size,
+              std::string(12 - std::to_string(expected).size(), ' ') + std::to_string(expected));
   }
 
   const std::vector<std::string> csv = FileLines(testing::RunWithLimit(
@@ -127,6 +132,21 @@ TEST_F(DeepTree, TreeDeeperThanThePathLimitIsListedCompletely) {
     const std::string folder = slash == std::string::npos ? "" : leaves_[i].substr(0, slash + 1);
     EXPECT_EQ(csv[i], CsvLine(tree_.Entry() + folder, leaves_[i].substr(folder.size())));
   }
+}
+
+TEST_F(DeepTree, StartFolderLongerThanThePathLimitIsListed) {
+  const std::string deepest = tree_.Entry() + folders_.back();
+  ASSERT_GT(deepest.size(), 4096u);
+  const LimitedRun run = testing::RunWithLimit({LEDGERLY_LIST_BIN, deepest}, kLimitSeconds);
+  const std::vector<std::string> lines = FileLines(run);
+  ASSERT_EQ(lines.size(), 1u);
+  const testing::TxtLine line = testing::ParseTxtLine(lines[0]);
+  EXPECT_EQ(line.path, "bottom.txt");
+  EXPECT_EQ(line.size, "           0");
+  const std::vector<Block> blocks = testing::ParseBlocks(run.out);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].header.at(2), "Starting Path : " + deepest);
+  EXPECT_TRUE(blocks[0].header.at(4).ends_with(" GB")) << blocks[0].header.at(4);
 }
 
 TEST(LongNames, LongestNamesAndNamesOfEveryByteKeepTheirLineAndTheirBytes) {

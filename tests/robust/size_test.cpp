@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <iostream>
-
 #include <string>
 
 #include "engine/listing.h"
@@ -42,6 +40,7 @@ constexpr bool kSanitized = false;
 // peak also covers this process's own peak at the spawn, so it can be checked against the bound
 // only when this process was below the bound then.
 void ExpectPeakWithinBound(const LimitedRun& run) {
+  ::testing::Test::RecordProperty("peak_rss_kib", std::to_string(run.peakRssKiB));
   if (kSanitized) {
     GTEST_SKIP() << "peak memory is not measured under AddressSanitizer, whose shadow memory "
                     "and quarantine are no part of the program's own use";
@@ -88,7 +87,6 @@ TEST_F(ManyFiles, OneFolderOfAMillionFilesIsListedWholeWithinTheMemoryBound) {
     EXPECT_EQ(line.size, "           0");
   }
   EXPECT_EQ(testing::ParseTxtLine(blocks[0].files.back()).path, NumberedName("f", kManyFiles - 1));
-  std::cerr << "peak " << run.peakRssKiB << " KiB, listing " << run.out.size() << "\n";
   ExpectPeakWithinBound(run);
 }
 
@@ -144,7 +142,6 @@ TEST_F(ManyFolders, TreeOfTwoHundredThousandFoldersIsListedWholeWithinTheMemoryB
                                  NumberedName("s", i % kSubFoldersEach, 3) + "/x";
     EXPECT_EQ(testing::ParseTxtLine(blocks[0].files[i]).path, expected);
   }
-  std::cerr << "peak " << run.peakRssKiB << " KiB, listing " << run.out.size() << "\n";
   ExpectPeakWithinBound(run);
 }
 

@@ -121,5 +121,32 @@ TEST(SpecialFiles, FifosSocketsAndDevicesAreFileLinesAndNeverOpened) {
   }
 }
 
+TEST(SpecialFiles, SparseFileOfTheLargestSizeTheFileSystemTakesIsWrittenWhole) {
+  TempTree tree;
+  const std::filesystem::path sparse = tree.File("sparse");
+  // The largest of these that the file system takes: ext4 with 4 KiB blocks stops at 16 TiB.
+  std::uint64_t size = 0;
+  for (const std::uint64_t tried :
+       {std::uint64_t{1} << 62, (std::uint64_t{1} << 44) - 4096, std::uint64_t{1} << 40}) {
+    if (truncate(sparse.c_str(), static_cast<off_t>(tried)) == 0) {
+      size = tried;
+      break;
+    }
+  }
+  if (size < std::uint64_t{10'000} << 30) {
+    GTEST_SKIP() << "this file system takes no sparse file of 10,000 GiB or more";
+  }
+  const LimitedRun bytes = testing::RunWithLimit(
+      {LEDGERLY_LIST_BIN, "--no-date", "--no-path", "--no-free", tree.Entry()}, kLimitSeconds);
+  const LimitedRun scaled = testing::RunWithLimit(
+      {LEDGERLY_LIST_BIN, "--no-date", "--no-byte", tree.Entry()}, kLimitSeconds);
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  EXPECT_EQ(testing::ParseBlocks(bytes.out).at(0).files,
+            (std::vector<std::string>{std::to_string(size) + " : sparse"}));
+  EXPECT_EQ(testing::ParseBlocks(scaled.out).at(0).files,
+            (std::vector<std::string>{std::to_string(size >> 30) + "GB : sparse"}));
+}
+
 }  // namespace
 }  // namespace ledgerly
