@@ -57,9 +57,13 @@ class StderrHost : public ledgerly::RunHost {
   void ShowPhase(std::string_view) override {}
   void DispListFile(std::string_view) override {}
   void MessageDisp(std::string_view Msg) override {
-    std::string text(Msg);
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
-    std::cerr << "ledgerly-list: " << text << '\n';
+    // A message of two lines reads as one line here.
+    std::cerr << "ledgerly-list: ";
+    for (std::size_t at; (at = Msg.find(ledgerly::kCrLf)) != std::string_view::npos;) {
+      std::cerr << Msg.substr(0, at) << ' ';
+      Msg.remove_prefix(at + ledgerly::kCrLf.size());
+    }
+    std::cerr << Msg << '\n';
   }
   void PumpEvents() override {}
 };

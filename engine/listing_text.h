@@ -1,24 +1,50 @@
 // Appending user-visible texts (paths, names, labels) to the listing.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace ledgerly {
 
+namespace detail {
+
+inline bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+
+// Whether any of the eight bytes of w is a control character (below 32, or 127): the usual
+// word-at-a-time tests for "some byte below n" and "some byte equal to n", exact for existence.
+inline bool HasControl(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t below32 = (w - kOnes * 32) & ~w & kHighs;
+  const std::uint64_t del = w ^ (kOnes * 127);
+  const std::uint64_t is127 = (del - kOnes) & ~del & kHighs;
+  return (below32 | is127) != 0;
+}
+
+// The length of the prefix of text that holds no control character.
+inline std::size_t CleanPrefix(std::string_view text) {
+  std::size_t i = 0;
+  for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&w, text.data() + i, 8);
+    if (HasControl(w)) break;
+  }
+  while (i < text.size() && !IsControl(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+}  // namespace detail
+
 // Appends text with every control character (codes 1 to 31 and 127) written as '?', so that a
 // name holding a line break cannot split its line. NUL never reaches here: names are cut at it.
 inline void AppendListingText(std::string& out, std::string_view text) {
-  const auto is_control = [](unsigned char c) { return c < 32 || c == 127; };
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (is_control(static_cast<unsigned char>(text[i]))) {
-      out.append(text, start, i - start);
-      out.push_back('?');
-      start = i + 1;
-    }
+  for (std::size_t clean; (clean = detail::CleanPrefix(text)) < text.size();) {
+    out.append(text.data(), clean);
+    out.push_back('?');
+    text.remove_prefix(clean + 1);
   }
-  out.append(text, start, std::string_view::npos);
+  out.append(text);
 }
 
 }  // namespace ledgerly

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/civil_time.h"
+
 namespace ledgerly {
 
 class FakePlatform::Search : public DirectorySearch {
@@ -94,31 +96,7 @@ LocalTime FakePlatform::ToLocalTime(UtcTime utc) {
     local = utcOffset_ > 0 ? std::numeric_limits<std::int64_t>::max()
                            : std::numeric_limits<std::int64_t>::min();
   }
-  return CivilFromUnixSeconds(local);
-}
-
-LocalTime CivilFromUnixSeconds(std::int64_t seconds) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // Howard Hinnant's days-to-civil algorithm.
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  LocalTime t;
-  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
-  t.hour = static_cast<int>(rest / 3600);
-  t.minute = static_cast<int>(rest / 60 % 60);
-  t.second = static_cast<int>(rest % 60);
-  return t;
+  return CivilFromSeconds(local);
 }
 
 }  // namespace ledgerly

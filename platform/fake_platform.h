@@ -57,8 +57,4 @@ class FakePlatform : public Platform {
   int openSearches_ = 0;
 };
 
-// The civil date and time of a count of seconds since 1970-01-01, exact for any date of the
-// proleptic Gregorian calendar.
-LocalTime CivilFromUnixSeconds(std::int64_t seconds);
-
 }  // namespace ledgerly

@@ -9,10 +9,6 @@
 
 namespace ledgerly::posix {
 
-// The civil date and time of a count of seconds since 1970-01-01 00:00:00, for any date of the
-// proleptic Gregorian calendar.
-LocalTime CivilFromSeconds(std::int64_t seconds);
-
 // Local time is UTC plus an offset that changes only at the zone's transitions. The cache keeps
 // the offset of aligned windows of 8192 seconds (about two hours and a quarter): a window whose
 // first and last second have the same offset has no other in between, because offset changes

@@ -12,17 +12,19 @@ namespace ledgerly {
 
 namespace {
 
-using posix::DirStream;
+using SharedFd = std::shared_ptr<const posix::UniqueFd>;
 
-// Reads the entries of an open folder. Entries are only looked at, never opened, so FIFOs and
-// devices among them cannot block the search.
+// Reads the entries of an open folder straight from the kernel in large batches. Entries are
+// only looked at, never opened, so FIFOs and devices among them cannot block the search.
 class PosixSearch : public DirectorySearch {
  public:
-  explicit PosixSearch(DirStream dir) : dir_(std::move(dir)) {}
+  explicit PosixSearch(SharedFd folder) : folder_(std::move(folder)) {}
   const FindData& Current() const override { return current_; }
   bool Next() override {
-    const dirent* entry = readdir(dir_.get());
-    if (entry == nullptr) return false;
+    if (at_ == filled_ && !Refill()) return false;
+    const auto* entry =
+        reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer_.get()) + at_);
+    at_ += entry->d_reclen;
     current_.fileName.assign(entry->d_name);
     current_.isFolder =
         entry->d_type == DT_UNKNOWN ? IsRealFolder(entry->d_name) : entry->d_type == DT_DIR;
@@ -30,12 +32,28 @@ class PosixSearch : public DirectorySearch {
   }
 
  private:
+  static constexpr std::size_t kBufferSize = 32768;
+  // Words, so that the dirent64 records in the buffer have their natural alignment.
+  using Word = std::uint64_t;
+  static_assert(alignof(dirent64) <= alignof(Word));
+
+  bool Refill() {
+    const ssize_t got = getdents64(folder_->Get(), buffer_.get(), kBufferSize);
+    if (got <= 0) return false;
+    filled_ = static_cast<std::size_t>(got);
+    at_ = 0;
+    return true;
+  }
   bool IsRealFolder(const char* name) const {
     struct stat st;
-    return fstatat(dirfd(dir_.get()), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    return fstatat(folder_->Get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
   }
 
-  DirStream dir_;
+  SharedFd folder_;
+  std::unique_ptr<Word[]> buffer_ =
+      std::make_unique_for_overwrite<Word[]>(kBufferSize / sizeof(Word));
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
   FindData current_;
 };
 
@@ -57,7 +75,7 @@ void PosixPlatform::EndEntry() {
 }
 
 void PosixPlatform::ForgetLookupFolder() {
-  lookupFolder_.Reset();
+  lookupFolder_.reset();
   lookupFolderPath_.clear();
 }
 
@@ -79,23 +97,27 @@ SearchHandle PosixPlatform::FindFirst(std::string_view folder) {
   posix::UniqueFd fd =
       posix::OpenPath(path, O_RDONLY | O_DIRECTORY | (belowStart ? O_NOFOLLOW : 0));
   if (!fd.Valid()) return nullptr;
-  DIR* dir = fdopendir(fd.Get());
-  if (dir == nullptr) return nullptr;
-  fd.Release();
-  auto search = std::make_unique<PosixSearch>(DirStream(dir));
+  // The files of the folder just searched are looked up next: they resolve from the same
+  // descriptor, which saves opening the folder again.
+  auto shared = std::make_shared<const posix::UniqueFd>(std::move(fd));
+  lookupFolder_ = shared;
+  lookupFolderPath_.assign(path);
+  auto search = std::make_unique<PosixSearch>(std::move(shared));
   if (!search->Next()) return nullptr;
   return search;
 }
 
 int PosixPlatform::LookupFolder(std::string_view folder) {
-  if (lookupFolder_.Valid() && folder == lookupFolderPath_) return lookupFolder_.Get();
-  lookupFolder_ = posix::OpenPath(folder, O_PATH | O_DIRECTORY);
-  if (lookupFolder_.Valid()) {
-    lookupFolderPath_.assign(folder);
-  } else {
-    lookupFolderPath_.clear();
+  if (lookupFolder_ && folder == lookupFolderPath_) return lookupFolder_->Get();
+  auto opened =
+      std::make_shared<const posix::UniqueFd>(posix::OpenPath(folder, O_PATH | O_DIRECTORY));
+  if (!opened->Valid()) {
+    ForgetLookupFolder();
+    return -1;
   }
-  return lookupFolder_.Get();
+  lookupFolder_ = std::move(opened);
+  lookupFolderPath_.assign(folder);
+  return lookupFolder_->Get();
 }
 
 std::optional<FileInfo> PosixPlatform::Lookup(std::string_view path) {

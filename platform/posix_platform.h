@@ -1,6 +1,7 @@
 // The platform on Linux and other POSIX systems.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -34,7 +35,8 @@ class PosixPlatform : public Platform {
   std::string labelLinks_;
   std::string entryStart_;  // the start folder of the entry in progress, ending in '/'
   std::string lookupFolderPath_;
-  posix::UniqueFd lookupFolder_;
+  // Shared with the search that opened it, if any.
+  std::shared_ptr<const posix::UniqueFd> lookupFolder_;
   std::string lookupName_;  // kept to spare an allocation per lookup
   posix::LocalTimeCache localTime_;
 };

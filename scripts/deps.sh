@@ -2,6 +2,9 @@
 
 # What building and running Ledgerly needs.
 LEDGERLY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libmount-dev libblkid-dev)
+# What the window needs to build and to show its texts: Qt 6 Widgets, and a Japanese font for
+# the messages and the bold phase label.
+LEDGERLY_WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
 # What the tests need on top.
 # Real file systems for the volume tests (mkfs.ext4, mkfs.btrfs, mount, losetup), time zones,
 # and for packing and checking the Debian package: dpkg-shlibdeps, the desktop entry and
@@ -12,6 +15,9 @@ LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzda
   dpkg-dev desktop-file-utils appstream man-db file python3)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 LEDGERLY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What driving the real window needs: an X server without a screen, a tool that clicks and
+# types, a clipboard reader, and a clipboard manager (xclipboard).
+LEDGERLY_DESKTOP_TEST_PACKAGES=(xvfb xauth xdotool xclip x11-apps)
 
 ledgerly_install_packages() {
   local missing=() pkg

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <memory>
+
+#include "tests/support/temp_tree.h"
+#include "tests/window/window_support.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::TempTree;
+using testing::Window;
+
+TEST(AddFolder, AsksTheBrowserAndEndsTheFolderWithTheSeparator) {
+  struct Case {
+    const char* chosen;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"/home/ann/data", {"/home/ann/data/"}},
+      {"/home/ann/data/", {"/home/ann/data/"}},
+      {"/", {"/"}},
+      {"", {}},  // cancelled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    Window window;
+    QWidget* owner = nullptr;
+    QString title;
+    window.form.SetFolderBrowser([&](QWidget* o, const QString& t) {
+      owner = o;
+      title = t;
+      return QString::fromUtf8(c.chosen);
+    });
+    window.form.Command4.click();
+    EXPECT_EQ(owner, &window.form);
+    EXPECT_EQ(title, QStringLiteral("フォルダを選択してください"));
+    EXPECT_EQ(window.Shown(), c.listed);
+  }
+}
+
+TEST(FolderList, KeepsEntriesInAlphabeticalOrderWithDuplicates) {
+  Window window;
+  for (const char* folder :
+       {"/x/b", "/x/B", "/x/a2", "/x/a", "/x/A", "/x/a b", "/x/a", "/x/a/c", "/x/_"})
+    window.Add(folder);
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/x/_/", "/x/A/", "/x/a/", "/x/a/", "/x/a/c/",
+                                                      "/x/a b/", "/x/a2/", "/x/B/", "/x/b/"}));
+}
+
+TEST(DeleteSelected, RemovesEveryTickedEntryNeighboursIncluded) {
+  Window window;
+  for (const char* folder : {"/a", "/b", "/c", "/d", "/e"}) window.Add(folder);
+  for (int row : {1, 2, 4}) window.form.List1.item(row)->setCheckState(Qt::Checked);
+  window.form.Command5.click();
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/a/", "/d/"}));
+  window.form.Command5.click();
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/a/", "/d/"}));
+}
+
+// Drags mime onto the list as a file manager would; true when the list took the drop.
+bool Drop(FolderList& list, std::unique_ptr<QMimeData> mime) {
+  QWidget* target = list.viewport();
+  const QPointF at(10, 10);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+TEST(FolderList, TakesDroppedFoldersAndIgnoresEverythingElse) {
+  TempTree tree;
+  const std::string folder = tree.Dir("dropped").string();
+  const std::string file = tree.File("file.txt").string();
+  Window window;
+
+  auto urls = std::make_unique<QMimeData>();
+  urls->setUrls({QUrl::fromLocalFile(QString::fromStdString(file)),
+                 QUrl::fromLocalFile(QString::fromStdString(folder)),
+                 QUrl(QStringLiteral("https://example.org/folder/"))});
+  EXPECT_TRUE(Drop(window.form.List1, std::move(urls)));
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{folder + "/"}));
+
+  auto only_file = std::make_unique<QMimeData>();
+  only_file->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  EXPECT_FALSE(Drop(window.form.List1, std::move(only_file)));
+  auto text = std::make_unique<QMimeData>();
+  text->setText(QString::fromStdString(folder));
+  EXPECT_FALSE(Drop(window.form.List1, std::move(text)));
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{folder + "/"}));
+}
+
+TEST(FolderList, ShowsControlCharactersAsQuestionMarksAndKeepsTheBytes) {
+  Window window;
+  window.Add("/x/line\nbreak <b>bold</b>");
+  EXPECT_EQ(window.form.List1.item(0)->text(), QStringLiteral("/x/line?break <b>bold</b>/"));
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/x/line\nbreak <b>bold</b>/"}));
+}
+
+}  // namespace
+}  // namespace ledgerly

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+
+#include "engine/listing.h"
+#include "tests/support/temp_tree.h"
+#include "tests/window/window_support.h"
+#include "window/compact_path.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::ClipboardText;
+using testing::Comparable;
+using testing::ListingOf;
+using testing::MessageBoxes;
+using testing::TempTree;
+using testing::Window;
+
+// As the message box shows them: one row each.
+const std::string kDone = "ファイル名のリストを\nクリップ・ボードに転送しました。";
+const std::string kInterrupted = "処理を中断しました。";
+
+// A small tree with the names that tend to go wrong: nesting, spaces, Japanese, quotes, a
+// control character, a link, an empty folder.
+void FillTree(TempTree& tree) {
+  tree.File("x/top.txt", "hello");
+  tree.File("x/a/b/deep.bin", std::string(5000, 'x'));
+  tree.File("x/a2/日本語の名前.txt", "x");
+  tree.File("x/B/space name.csv");
+  tree.File("x/B/say \"hi\".txt", "hi");
+  tree.File("x/B/tab\tname");
+  tree.Dir("x/empty");
+  tree.Link("x/a/link", "../top.txt");
+  tree.File("Y/only.txt", "y");
+}
+
+TEST(Start, PutsOnTheClipboardWhatLedgerlyListWritesForTheShownOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(Form1&)> set;
+    std::vector<std::string> switches;
+  };
+  const Case cases[] = {
+      {"defaults", [](Form1&) {}, {}},
+      {"csv",
+       [](Form1& f) {
+         f.OptionCSV.click();
+         f.CheckDate.setChecked(false);
+         f.CheckFree.setChecked(false);
+       },
+       {"--csv", "--no-date", "--no-free"}},
+      {"switches off",
+       [](Form1& f) {
+         for (QCheckBox* box : {&f.CheckPath, &f.CheckSize, &f.CheckByte, &f.CheckVolume})
+           box->setChecked(false);
+       },
+       {"--no-path", "--no-size", "--no-byte", "--no-volume"}},
+  };
+  TempTree tree;
+  FillTree(tree);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window;
+    MessageBoxes boxes(window.form);
+    // Added in reverse: the list shows "x" before "Y", and Start must take that order.
+    window.Add(tree.Path("Y").string());
+    window.Add(tree.Path("x").string());
+    const std::vector<std::string> shown = window.Shown();
+    ASSERT_EQ(shown, (std::vector<std::string>{tree.Entry() + "x/", tree.Entry() + "Y/"}));
+    c.set(window.form);
+    window.form.Command1.click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kDone});
+    const std::string expected = ListingOf(c.switches, shown);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Comparable(ClipboardText()), Comparable(expected));
+  }
+}
+
+TEST(Start, WithAnEmptyListPutsAnEmptyTextAndStillTells) {
+  Window window;
+  MessageBoxes boxes(window.form);
+  QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+  window.form.Command1.click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Ledgerly"));
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), kDone);
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(boxes.seen[0].progressShown);
+  EXPECT_EQ(ClipboardText(), "");
+  EXPECT_TRUE(window.form.Frame3.isVisible());
+  EXPECT_FALSE(window.form.Frame2.isVisible());
+  EXPECT_EQ(window.form.Label1.text(), QString());
+}
+
+TEST(Start, LeavesTheLastPhaseAndTheLastFolderShortenedToFit) {
+  TempTree tree;
+  const std::string deep = "a-long-folder-name-for-the-label/" + std::string(8, 'n') + "/";
+  std::string path = "top/";
+  for (int i = 0; i < 6; ++i) path += deep;
+  tree.File(path + "file.txt");
+  tree.Dir("top/0-first");
+  Window window;
+  MessageBoxes boxes(window.form);
+  window.Add(tree.Path("top").string());
+  EXPECT_EQ(window.form.Label1.text(), QString());
+  window.form.Command1.click();
+
+  EXPECT_TRUE(boxes.seen.at(0).progressShown);
+  EXPECT_TRUE(window.form.Frame3.isVisible());
+  EXPECT_FALSE(window.form.Frame2.isVisible());
+  const QLabel& phase = window.form.Label2;
+  EXPECT_EQ(phase.text(), QStringLiteral("Send Data to Clipboard"));
+  EXPECT_EQ(phase.size(), phase.sizeHint());
+  // The deepest folder is the last one listed.
+  const QString last = QString::fromStdString(tree.Entry() + path);
+  const QLabel& folder = window.form.Label1;
+  const int width = static_cast<int>(folder.width() * 0.9 + 0.5);
+  EXPECT_EQ(folder.text(), CompactPath(last, width, 0, folder.fontMetrics()));
+  EXPECT_TRUE(folder.text().contains(QStringLiteral("...")));
+  EXPECT_TRUE(folder.text().endsWith(QStringLiteral("/nnnnnnnn/")));
+  EXPECT_LE(folder.fontMetrics().horizontalAdvance(folder.text()), width);
+}
+
+TEST(Stop, EndsTheEntryInProgressAndTheNextEntryIsListedInFull) {
+  TempTree tree;
+  for (int i = 0; i < 5; ++i) tree.File("a/sub" + std::to_string(i) + "/f.txt");
+  tree.File("b/g.txt");
+  Window window;
+  window.PumpEveryRequest();
+  MessageBoxes boxes(window.form);
+  window.Add(tree.Path("a").string());
+  window.Add(tree.Path("b").string());
+  // Handled at the run's first yield, inside the walk of the first entry.
+  QTimer::singleShot(0, &window.form.Command2, &QPushButton::click);
+  window.form.Command1.click();
+
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kInterrupted, kDone}));
+  const std::string text = ClipboardText();
+  const std::string second = ListingOf({}, {tree.Entry() + "b/"});
+  ASSERT_FALSE(second.empty());
+  ASSERT_GE(text.size(), second.size());
+  const std::string first = text.substr(0, text.size() - second.size());
+  EXPECT_EQ(Comparable(text.substr(first.size())), Comparable(second));
+  EXPECT_EQ(first.find("f.txt"), std::string::npos);
+  EXPECT_NE(first.find("Volume Name : "), std::string::npos);
+  EXPECT_FALSE(first.ends_with("\r\n\r\n"));
+}
+
+// Runs the program's event loop until it quits, with a limit so that a failure cannot hang.
+int RunEventLoop() {
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  limit.start(std::chrono::minutes(2));
+  return QApplication::exec();
+}
+
+TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheProgram) {
+  TempTree tree;
+  for (int i = 0; i < 5; ++i) tree.File("a/sub" + std::to_string(i) + "/f.txt");
+  tree.File("b/g.txt");
+  Window window;
+  window.PumpEveryRequest();
+  MessageBoxes boxes(window.form);
+  window.Add(tree.Path("a").string());
+  window.Add(tree.Path("b").string());
+  QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+  bool stillRunningAfterClose = false;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      window.form.close();
+      stillRunningAfterClose = window.form.Running() && window.form.isVisible();
+    });
+    window.form.Command1.click();
+  });
+
+  EXPECT_EQ(RunEventLoop(), 0);
+  EXPECT_TRUE(stillRunningAfterClose);
+  EXPECT_FALSE(window.form.Running());
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(ClipboardText(), "");
+  EXPECT_FALSE(window.form.isVisible());
+}
+
+TEST(Quit, EndsTheProgramFromIdleAsClosingTheWindowDoes) {
+  const std::pair<const char*, std::function<void(Form1&)>> ways[] = {
+      {"Quit", [](Form1& f) { f.Command3.click(); }},
+      {"close box", [](Form1& f) { f.close(); }},
+  };
+  for (const auto& [name, act] : ways) {
+    SCOPED_TRACE(name);
+    Window window;
+    QTimer::singleShot(0, [&] { act(window.form); });
+    EXPECT_EQ(RunEventLoop(), 0);
+    EXPECT_FALSE(window.form.isVisible());
+  }
+}
+
+}  // namespace
+}  // namespace ledgerly

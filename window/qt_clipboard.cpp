@@ -1,0 +1,46 @@
+#include "window/qt_clipboard.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+
+namespace ledgerly {
+
+namespace {
+
+constexpr int kPutAttempts = 5;
+constexpr int kSettleMilliseconds = 20;
+
+bool Holds(const QClipboard& clipboard, qsizetype size) {
+  // While this program owns the selection the text is read back from its own copy, which is
+  // cheap; when another owner answers, the sizes tell the texts apart.
+  return clipboard.text(QClipboard::Clipboard).size() == size;
+}
+
+}  // namespace
+
+// Cleared means holding an empty text, not giving the selection up: a clipboard manager
+// refills an ownerless clipboard at once, and since X11 stamps ownership with the last event
+// time this program has seen, the final put would then lose against the manager's newer claim.
+// Owning the empty text, the program hears of such a claim and learns its time.
+void QtClipboard::Clear() {
+  QGuiApplication::clipboard()->setText(QString(), QClipboard::Clipboard);
+}
+
+bool QtClipboard::PutText(std::string text) {
+  const QString wide = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  // The listing can be large: do not hold it twice over while the clipboard takes it.
+  std::string().swap(text);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  for (int attempt = 1;; ++attempt) {
+    clipboard->setText(wide, QClipboard::Clipboard);
+    if (Holds(*clipboard, wide.size())) return true;
+    if (attempt == kPutAttempts) return false;
+    // Another client took the selection after this program's last event: take in its notice
+    // (and with it the newer time), then claim the selection again.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kSettleMilliseconds);
+  }
+}
+
+}  // namespace ledgerly
