@@ -10,7 +10,8 @@
 //     queue after a random number of folders walked, and is handled when the run next pumps
 //     events, as a user's click is. Prints one line per run, in milliseconds from the post:
 //       walk_returned stop_handled files_phase_shown interruption_shown folders_walked
-//     On standard error: the folder count and the range of the random stop points.
+//     A run whose walk ended before the click was handled is made again. On standard error:
+//     the folder count, the range of the random stop points, and how many runs were made again.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -90,8 +91,8 @@ void AddFolder(Form1& form, const QString& folder) {
   form.Command4.click();
 }
 
-// Clicks the button of each message box as soon as it is up, as the user would read it and
-// press OK; tells who asked when a box was seen and what it said.
+// Clicks OK on each message box as soon as it is up, as a user would, and hands each box's
+// text to the caller first.
 class MessageDismisser {
  public:
   using Seen = std::function<void(const QString& text)>;
@@ -183,7 +184,8 @@ struct StopTimes {
 // taken stopAfter folders from its queue (one DispListFile each) and sees the walk return:
 // after the pump request that handled the click, the walk makes no further request, so the
 // next one comes from the ordering of the folders found, or, when nothing needs moving, the
-// next thing seen is the phase "Listing Files".
+// next thing seen is the phase "Listing Files". That is the return at the latest: it also
+// counts the freeing of the walk's queue and the ordering's comparisons before its first shift.
 class StopProbe : public Form1 {
  public:
   using Form1::Form1;
@@ -260,7 +262,8 @@ int MeasureStops(const Arguments& args) {
                  args.folder.c_str());
     return 2;
   }
-  // Well into the walk, and far enough from its end that the click is handled before it.
+  // Well into the walk, and far enough from its end that the click is handled before it, but
+  // for a small tree.
   const std::size_t first = std::min<std::size_t>(300, folders / 4);
   const std::size_t last = std::max(first, folders * 4 / 5);
   std::fprintf(stderr, "window_run: %zu folders; STOP posted after %zu to %zu of them\n", folders,
@@ -283,20 +286,30 @@ int MeasureStops(const Arguments& args) {
   });
   int status = 0;
   QTimer::singleShot(0, [&] {
-    for (int run = 0; run < args.stopRuns && status == 0; ++run) {
+    // A click handled only once the walk was over (possible when the rest of the walk takes
+    // less than a pump interval) measures nothing: the run is made again with a new point.
+    int missed = 0;
+    for (int run = 0; run < args.stopRuns;) {
       form.Arm(stopPoint(random));
       form.Command1.click();
       const StopTimes& t = form.Times();
       if (!StoppedTheWalk(t, folders)) {
-        std::fprintf(stderr, "window_run: run %d: the STOP click was not handled in the walk\n",
-                     run + 1);
-        status = 1;
-        break;
+        if (++missed > args.stopRuns) {
+          std::fprintf(stderr, "window_run: %d STOP clicks were handled after the walk\n", missed);
+          status = 1;
+          break;
+        }
+        continue;
       }
+      ++run;
       std::printf("%.3f %.3f %.3f %.3f %zu\n", Milliseconds(t.walkReturned - t.posted),
                   Milliseconds(t.handled - t.posted), Milliseconds(t.filesPhase - t.posted),
                   Milliseconds(t.interruption - t.posted), t.foldersWalked);
       std::fflush(stdout);
+    }
+    if (missed > 0 && status == 0) {
+      std::fprintf(stderr, "window_run: made again, the walk having ended before the click: %d\n",
+                   missed);
     }
     QCoreApplication::quit();
   });
