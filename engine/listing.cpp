@@ -95,7 +95,9 @@ void Listing::DoWork(const std::string& Path) {
 
   NameList Folders = CollectFolders(Path);
   Folders[0] = Path;
-  ShellSortNames(Folders, host_);
+  // After a stop in the walk no folder is listed (the file phase ends at its first check), so
+  // the order would be wasted work, seconds of it on a wide tree before the user is told.
+  if (KeepRunning) ShellSortNames(Folders, host_);
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
