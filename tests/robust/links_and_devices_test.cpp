@@ -1,10 +1,8 @@
 // Links and special files in a real tree, listed by ledgerly-list: every walk ends, each entry is
 // one file line with its own size, and nothing is followed or opened.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,17 +23,6 @@ using testing::TempTree;
 // A FIFO opened for reading would block until a writer came; a generous limit turns that into
 // a failure instead of a hang.
 constexpr int kLimitSeconds = 120;
-
-void MakeSocket(const std::filesystem::path& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path);
-  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(fd);
-}
 
 // The size of the entry itself, a link not followed, as the listing's twelve-wide field.
 std::string OwnSizeField(const std::filesystem::path& path) {
@@ -91,7 +78,7 @@ TEST(SpecialFiles, FifosSocketsAndDevicesAreFileLinesAndNeverOpened) {
   ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
   tree.Dir("sub");
   ASSERT_EQ(mkfifo(tree.Path("sub/fifo2").c_str(), 0600), 0);
-  MakeSocket(tree.Path("socket"));
+  tree.Socket("socket");
   // Devices of the kinds of /dev/null and /dev/loop0.
   const bool devices =
       mknod(tree.Path("char-device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 &&
