@@ -1,6 +1,5 @@
 #include "engine/listing.h"
 
-#include <deque>
 #include <utility>
 
 #include "engine/layouts.h"
@@ -11,6 +10,12 @@ namespace ledgerly {
 namespace {
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+// Room reserved for the listing is only taken from the system as the text fills it. Reserving
+// more than a heap allocator serves from its heap (glibc: at most 32 MiB) keeps the text in pages
+// of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
+// behind there, as much memory again as the text, for the rest of the run.
+constexpr std::size_t kListingReserve = std::size_t{64} << 20;
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -69,6 +74,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
+  buffer_.reserve(kListingReserve);
   for (const std::string& entry : entries) {
     if (abandoned_) break;
     DoWork(entry);
@@ -89,7 +95,9 @@ void Listing::DoWork(const std::string& Path) {
 
   NameList Folders = CollectFolders(Path);
   Folders[0] = Path;
-  ShellSortNames(Folders, host_);
+  // After a stop in the walk no folder is listed (the file phase ends at its first check), so
+  // the order would be wasted work, seconds of it on a wide tree before the user is told.
+  if (KeepRunning) ShellSortNames(Folders, host_);
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -134,14 +142,17 @@ void Listing::Abandon() {
 NameList Listing::CollectFolders(std::string_view StartPath) {
   NameList Result(1);
   std::string Base = WithSeparator(StartPath);
-  std::deque<std::string> queue;
+  // The queue of folders still to search is the end of Result itself: folders are queued in
+  // the order they are found, so the first one not searched yet is the next. A queue of its
+  // own would hold a second copy of every path of a wide tree.
+  std::size_t next = 1;
   SearchHandle H = platform_.FindFirst(Base);
   do {
     host_.PumpEvents();
-    if (!queue.empty()) {
+    if (next < Result.size()) {
       host_.DispListFile(Base);
-      Base = std::move(queue.front());
-      queue.pop_front();
+      Base = Result[next++];
+      Base += platform_.Separator();
       H.reset();
       H = platform_.FindFirst(Base);
     }
@@ -152,12 +163,11 @@ NameList Listing::CollectFolders(std::string_view StartPath) {
       if (!IsDotEntry(N) && entry.isFolder) {
         std::string folder = Base;
         folder += N;
-        queue.push_back(folder + platform_.Separator());
         Result.push_back(std::move(folder));
       }
       if (!H->Next()) break;
     }
-  } while (!queue.empty() && KeepRunning);
+  } while (next < Result.size() && KeepRunning);
   return Result;
 }
 

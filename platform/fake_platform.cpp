@@ -1,5 +1,7 @@
 #include "platform/fake_platform.h"
 
+#include <limits>
+
 #include "platform/civil_time.h"
 
 namespace ledgerly {
@@ -87,7 +89,14 @@ std::optional<DiskSpace> FakePlatform::DriveSpace(std::string_view path) {
 }
 
 LocalTime FakePlatform::ToLocalTime(UtcTime utc) {
-  return CivilFromSeconds(utc.seconds + utcOffset_);
+  // Held at the ends of the range rather than overflowing there: such instants lie billions of
+  // years away, where only the absence of a crash matters.
+  std::int64_t local = 0;
+  if (__builtin_add_overflow(utc.seconds, utcOffset_, &local)) {
+    local = utcOffset_ > 0 ? std::numeric_limits<std::int64_t>::max()
+                           : std::numeric_limits<std::int64_t>::min();
+  }
+  return CivilFromSeconds(local);
 }
 
 }  // namespace ledgerly

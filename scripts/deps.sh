@@ -8,9 +8,13 @@ LEDGERLY_WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
 # What the tests need on top.
 # Real file systems for the volume tests (mkfs.ext4, mkfs.btrfs, mount, losetup), time zones,
 # and for packing and checking the Debian package: dpkg-shlibdeps, the desktop entry and
-# AppStream validators, man for the manual page, file for the icon sizes.
+# AppStream validators, man for the manual page, file for the icon sizes. setpriv (util-linux)
+# drops to an unprivileged user for the permission tests; python3's csv module reads the CSV
+# listing back.
 LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzdata
-  dpkg-dev desktop-file-utils appstream man-db file)
+  dpkg-dev desktop-file-utils appstream man-db file python3)
+# The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+LEDGERLY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What driving the real window needs: an X server without a screen, a tool that clicks and
 # types, a clipboard reader, a clipboard manager (xclipboard), and the X library a test tool
 # sends a window manager's close with.

@@ -140,6 +140,23 @@ TEST_F(ListingRunTest, StopDuringTheWalkEndsThatEntryOnly) {
                                       "ファイル名のリストを\r\nクリップ・ボードに転送しました。"}));
 }
 
+TEST_F(ListingRunTest, StopDuringTheWalkTellsTheUserWithoutOrderingFirst) {
+  // Found in reverse order, these folders would take many shifts to order.
+  for (const char* folder : {"f", "e", "d", "c", "b", "a"})
+    fs.AddFolder(std::string("C:\\x\\") + folder + "\\sub");
+  long pumpsAtStop = 0;
+  host.onShow = [&](const std::string&) {
+    if (pumpsAtStop == 0) {
+      Stop();
+      pumpsAtStop = host.pumps;
+    }
+  };
+  ASSERT_TRUE(Run({"C:\\x\\"}));
+  // The only yield left is the file phase's check, which ends the entry.
+  EXPECT_EQ(host.pumps - pumpsAtStop, 1);
+  EXPECT_EQ(host.messages.front(), "処理を中断しました。");
+}
+
 TEST_F(ListingRunTest, StopBetweenFoldersOfTheFilePhaseKeepsTheFolderInProgress) {
   fs.AddFile("C:\\x\\f");
   fs.AddFile("C:\\x\\a\\g");

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,17 +33,6 @@ int OpenDescriptors() {
   return count;
 }
 
-void MakeSocket(const std::filesystem::path& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path);
-  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(fd);
-}
-
 TEST(PosixSearch, ReportsEveryEntryAndOnlyRealFoldersAsFolders) {
   TempTree tree;
   tree.File(".hidden");
@@ -57,7 +44,7 @@ TEST(PosixSearch, ReportsEveryEntryAndOnlyRealFoldersAsFolders) {
   tree.Link("dangling", "nowhere");
   tree.Link("to-folder", "a.b");
   ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
-  MakeSocket(tree.Path("socket"));
+  tree.Socket("socket");
   tree.File("line\nbreak");
   tree.File("bad\xff\xfe-utf8");
   tree.Dir("folder\nwith break");

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,6 +50,21 @@ class TempTree {
     const auto path = Path(relative);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  // A bound Unix socket, left in the tree after its descriptor is closed.
+  std::filesystem::path Socket(const std::string& relative) {
+    const auto path = Path(relative);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.string().size() >= sizeof address.sun_path)
+      throw std::runtime_error("socket path too long");
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    if (!bound) throw std::runtime_error("cannot make socket " + path.string());
     return path;
   }
   std::filesystem::path Link(const std::string& relative, const std::string& target) {
