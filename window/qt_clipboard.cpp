@@ -2,20 +2,33 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QString>
+#include <QThread>
 
 namespace ledgerly {
 
 namespace {
 
 constexpr int kPutAttempts = 5;
-constexpr int kSettleMilliseconds = 20;
+constexpr int kSettleMilliseconds = 50;
 
 bool Holds(const QClipboard& clipboard, qsizetype size) {
   // While this program owns the selection the text is read back from its own copy, which is
   // cheap; when another owner answers, the sizes tell the texts apart.
   return clipboard.text(QClipboard::Clipboard).size() == size;
+}
+
+// Takes in what other clients say for a while (a clipboard manager's claim comes a few
+// milliseconds after the event it answers), without handling the user's input.
+void Settle() {
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(2);
+  } while (waited.elapsed() < kSettleMilliseconds);
 }
 
 }  // namespace
@@ -35,11 +48,17 @@ bool QtClipboard::PutText(std::string text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   for (int attempt = 1;; ++attempt) {
     clipboard->setText(wide, QClipboard::Clipboard);
-    if (Holds(*clipboard, wide.size())) return true;
+    // A manager that keeps no empty text answers the clear by putting its older text back;
+    // when that answer comes after this put it replaces the listing. Look again once it had
+    // time to arrive.
+    if (Holds(*clipboard, wide.size())) {
+      Settle();
+      if (Holds(*clipboard, wide.size())) return true;
+    }
     if (attempt == kPutAttempts) return false;
     // Another client took the selection after this program's last event: take in its notice
     // (and with it the newer time), then claim the selection again.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kSettleMilliseconds);
+    Settle();
   }
 }
 
