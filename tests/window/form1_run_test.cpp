@@ -34,6 +34,16 @@ void FillTree(TempTree& tree) {
   tree.File("Y/only.txt", "y");
 }
 
+// Two entries, the first with folders enough for a stop to land inside its walk; every pump
+// request processes events, so that a queued click is handled at the run's first yield.
+void AddTwoEntries(TempTree& tree, Window& window) {
+  for (int i = 0; i < 5; ++i) tree.File("a/sub" + std::to_string(i) + "/f.txt");
+  tree.File("b/g.txt");
+  window.PumpEveryRequest();
+  window.Add(tree.Path("a").string());
+  window.Add(tree.Path("b").string());
+}
+
 TEST(Start, PutsOnTheClipboardWhatLedgerlyListWritesForTheShownOrder) {
   struct Case {
     const char* name;
@@ -123,13 +133,9 @@ TEST(Start, LeavesTheLastPhaseAndTheLastFolderShortenedToFit) {
 
 TEST(Stop, EndsTheEntryInProgressAndTheNextEntryIsListedInFull) {
   TempTree tree;
-  for (int i = 0; i < 5; ++i) tree.File("a/sub" + std::to_string(i) + "/f.txt");
-  tree.File("b/g.txt");
   Window window;
-  window.PumpEveryRequest();
+  AddTwoEntries(tree, window);
   MessageBoxes boxes(window.form);
-  window.Add(tree.Path("a").string());
-  window.Add(tree.Path("b").string());
   // Handled at the run's first yield, inside the walk of the first entry.
   QTimer::singleShot(0, &window.form.Command2, &QPushButton::click);
   window.form.Command1.click();
@@ -148,13 +154,9 @@ TEST(Stop, EndsTheEntryInProgressAndTheNextEntryIsListedInFull) {
 
 TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheProgram) {
   TempTree tree;
-  for (int i = 0; i < 5; ++i) tree.File("a/sub" + std::to_string(i) + "/f.txt");
-  tree.File("b/g.txt");
   Window window;
-  window.PumpEveryRequest();
+  AddTwoEntries(tree, window);
   MessageBoxes boxes(window.form);
-  window.Add(tree.Path("a").string());
-  window.Add(tree.Path("b").string());
   QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
   bool stillRunningAfterClose = false;
   QTimer::singleShot(0, [&] {
