@@ -64,9 +64,13 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
                  const ListingOptions& options)
     : platform_(platform), clipboard_(clipboard), host_(host), options_(options) {}
 
+void Listing::EndWithSeparator(std::string& path) const {
+  if (path.empty() || path.back() != platform_.Separator()) path += platform_.Separator();
+}
+
 std::string Listing::WithSeparator(std::string_view path) const {
   std::string result(path);
-  if (result.empty() || result.back() != platform_.Separator()) result += platform_.Separator();
+  EndWithSeparator(result);
   return result;
 }
 
@@ -118,7 +122,7 @@ void Listing::DoWork(const std::string& Path) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
       return;
     }
-    if (F.empty() || F.back() != platform_.Separator()) F += platform_.Separator();
+    EndWithSeparator(F);
     host_.DispListFile(F);
     NameList Files = CollectFiles(F);
     ShellSortNames(Files, host_);
@@ -126,7 +130,7 @@ void Listing::DoWork(const std::string& Path) {
       buffer_ += kCrLf;
       ComposeFileLine(buffer_, F, Files[slot], Path, V, options_, platform_);
     }
-    // The folder's own list is no longer needed: free the path text of a large tree early.
+    // The folder's path is not needed again: on a large tree, give its memory back early.
     std::string().swap(F);
   }
   buffer_ += kCrLf;

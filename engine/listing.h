@@ -83,6 +83,7 @@ class Listing {
   const ListingBuffer& Buffer() const { return buffer_; }
 
  private:
+  void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
 
   Platform& platform_;
