@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "tests/support/listing_text.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_tree.h"
 
@@ -29,16 +30,6 @@ struct TreeFile {
   std::string dateText;
   std::uint64_t size = 0;
 };
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  lines.push_back(text.substr(at));
-  return lines;
-}
 
 // The creation time as the listing shows it: the birth time where recorded, else the
 // modification time, in local time, to the second.
@@ -146,7 +137,7 @@ TEST(LedgerlyListOptions, EverySwitchCombinationInBothLayouts) {
 
     const auto result = RunCommand(argv);
     ASSERT_EQ(result.status, 0) << result.err;
-    std::vector<std::string> lines = SplitLines(result.out);
+    std::vector<std::string> lines = testing::SplitCrLf(result.out);
     ASSERT_GE(lines.size(), 3u) << result.out;
     ASSERT_TRUE(lines[2].starts_with("Volume Name : ")) << lines[2];
     const std::string label = lines[2].substr(std::strlen("Volume Name : "));

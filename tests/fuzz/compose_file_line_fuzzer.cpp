@@ -10,21 +10,14 @@
 #include "engine/layouts.h"
 #include "platform/fake_platform.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/support/listing_text.h"
 
 namespace {
 
 using ledgerly::fuzz::FuzzInput;
+using ledgerly::testing::Shown;
 
 constexpr std::string_view kStart = "C:\\x\\";
-
-// The text as the listing writes it: control characters as '?'.
-std::string Shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return shown;
-}
 
 // The fields of a line of quoted fields separated by commas, a doubled quote standing for one;
 // nothing when the line is not of that shape.

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "tests/robust/robust_support.h"
+#include "tests/support/listing_text.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_tree.h"
 
 namespace ledgerly {
 namespace {
 
+using testing::Shown;
 using testing::TempTree;
 
 constexpr const char* kPython = "/usr/bin/python3";
@@ -31,14 +33,6 @@ text = open(sys.argv[1], 'rb').read().decode('utf-8', 'surrogateescape')
 for row in csv.reader(io.StringIO(text, newline=''), strict=True):
     print(' '.join(f.encode('utf-8', 'surrogateescape').hex() for f in row))
 )";
-
-std::string Shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return shown;
-}
 
 std::string FromHex(std::string_view hex) {
   std::string bytes;

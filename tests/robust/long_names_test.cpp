@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/robust/robust_support.h"
+#include "tests/support/listing_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace ledgerly {
@@ -17,19 +18,11 @@ namespace {
 
 using testing::Block;
 using testing::LimitedRun;
+using testing::Shown;
 using testing::TempTree;
 
 constexpr int kLimitSeconds = 120;
 constexpr std::size_t kLongestName = 255;
-
-// A name as the listing writes it: control characters as '?'.
-std::string Shown(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return shown;
-}
 
 // The inside of a CSV field: shown, with every '"' doubled.
 std::string CsvField(std::string_view text) {

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/listing_text.h"
+
 extern char** environ;
 
 namespace ledgerly::testing {
@@ -108,16 +110,6 @@ inline std::vector<std::string> AsUnprivileged(std::vector<std::string> argv) {
                                       "--clear-groups", "--"};
   dropped.insert(dropped.end(), argv.begin(), argv.end());
   return dropped;
-}
-
-inline std::vector<std::string> SplitCrLf(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string_view::npos; at = end + 2) {
-    lines.emplace_back(text.substr(at, end - at));
-  }
-  lines.emplace_back(text.substr(at));
-  return lines;
 }
 
 // One start folder's block of a listing.
