@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/listing_text.h"
+
 namespace ledgerly {
 
 namespace {
@@ -31,14 +33,21 @@ QStringList DroppedFolders(const QMimeData* mime) {
   return folders;
 }
 
+// A drag is welcome only while it carries a folder.
+void AcceptFoldersOnly(QDragMoveEvent* event) {
+  if (DroppedFolders(event->mimeData()).isEmpty())
+    event->ignore();
+  else
+    event->acceptProposedAction();
+}
+
 }  // namespace
 
 QString DisplayText(std::string_view bytes) {
-  QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  for (QChar& c : text) {
-    if (c.unicode() < 32 || c.unicode() == 127) c = u'?';
-  }
-  return text;
+  // The listing's own rule, applied before decoding: control characters are single bytes.
+  std::string shown;
+  AppendListingText(shown, bytes);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 bool FolderOrderLess(const std::string& a, const std::string& b) {
@@ -90,19 +99,9 @@ void FolderList::RemoveTicked() {
   }
 }
 
-void FolderList::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedFolders(event->mimeData()).isEmpty())
-    event->ignore();
-  else
-    event->acceptProposedAction();
-}
+void FolderList::dragEnterEvent(QDragEnterEvent* event) { AcceptFoldersOnly(event); }
 
-void FolderList::dragMoveEvent(QDragMoveEvent* event) {
-  if (DroppedFolders(event->mimeData()).isEmpty())
-    event->ignore();
-  else
-    event->acceptProposedAction();
-}
+void FolderList::dragMoveEvent(QDragMoveEvent* event) { AcceptFoldersOnly(event); }
 
 void FolderList::dropEvent(QDropEvent* event) {
   const QStringList folders = DroppedFolders(event->mimeData());
