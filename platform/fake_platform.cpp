@@ -56,10 +56,14 @@ void FakePlatform::SetVolumeLabel(const std::string& root, const std::string& la
 
 void FakePlatform::SetDriveSpace(const std::string& root, DiskSpace space) { space_[root] = space; }
 
-SearchHandle FakePlatform::FindFirst(std::string_view folder) {
-  if (folder.empty() || folder.back() != '\\') return nullptr;
-  const auto found = nodes_.find(folder.substr(0, folder.size() - 1));
-  if (found == nodes_.end() || !found->second.info.isFolder) return nullptr;
+SearchHandle FakePlatform::FindFirst(std::string_view folder, std::string& failure) {
+  failure.clear();
+  const auto found =
+      folder.ends_with('\\') ? nodes_.find(folder.substr(0, folder.size() - 1)) : nodes_.end();
+  if (found == nodes_.end() || !found->second.info.isFolder) {
+    failure = "The system cannot find the path specified.";
+    return nullptr;
+  }
   std::vector<FindData> entries{{".", true}, {"..", true}};
   for (const std::string& name : found->second.children) {
     entries.push_back({name, nodes_.at(found->first + '\\' + name).info.isFolder});

@@ -31,7 +31,8 @@ class FakePlatform : public Platform {
   int OpenSearches() const { return openSearches_; }
 
   char Separator() const override { return '\\'; }
-  SearchHandle FindFirst(std::string_view folder) override;
+  using Platform::FindFirst;
+  SearchHandle FindFirst(std::string_view folder, std::string& failure) override;
   std::optional<FileInfo> Lookup(std::string_view path) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;

@@ -59,8 +59,11 @@ class DirectorySearch {
   virtual ~DirectorySearch() = default;
   // The entry the search stands on; valid until the next call of Next.
   virtual const FindData& Current() const = 0;
-  // Moves to the next entry; false when there is none.
+  // Moves to the next entry; false at the end of the folder, and when reading it failed.
   virtual bool Next() = 0;
+  // Once Next gave false: why the folder was not read to its end, in the system's words
+  // ("Input/output error"); empty when its end was reached.
+  virtual std::string Failure() const { return {}; }
 };
 
 // An empty handle is the invalid handle: nothing matched or the folder could not be read.
@@ -81,8 +84,15 @@ class Platform {
 
   // Starts a search of every entry of folder (a path ending in the separator), "." and ".."
   // included where the file system reports them, in the file system's order. The handle
-  // already stands on the first entry.
-  virtual SearchHandle FindFirst(std::string_view folder) = 0;
+  // already stands on the first entry. The empty handle means the folder has no entries, or
+  // it could not be read: then failure receives the system's reason ("Permission denied"),
+  // and stays empty otherwise.
+  virtual SearchHandle FindFirst(std::string_view folder, std::string& failure) = 0;
+  // The same, for a caller that does not ask why.
+  SearchHandle FindFirst(std::string_view folder) {
+    std::string failure;
+    return FindFirst(folder, failure);
+  }
 
   // Exact lookup of one path; nothing when it does not exist or cannot be looked up.
   virtual std::optional<FileInfo> Lookup(std::string_view path) = 0;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -13,6 +15,12 @@ namespace ledgerly {
 namespace {
 
 using SharedFd = std::shared_ptr<const posix::UniqueFd>;
+
+// strerror_r, since searches may run on several threads.
+std::string SystemReason(int error) {
+  char text[256];
+  return strerror_r(error, text, sizeof text);
+}
 
 // Reads the entries of an open folder straight from the kernel in large batches. Entries are
 // only looked at, never opened, so FIFOs and devices among them cannot block the search.
@@ -30,6 +38,9 @@ class PosixSearch : public DirectorySearch {
         entry->d_type == DT_UNKNOWN ? IsRealFolder(entry->d_name) : entry->d_type == DT_DIR;
     return true;
   }
+  std::string Failure() const override {
+    return error_ == 0 ? std::string() : SystemReason(error_);
+  }
 
  private:
   static constexpr std::size_t kBufferSize = 32768;
@@ -39,6 +50,7 @@ class PosixSearch : public DirectorySearch {
 
   bool Refill() {
     const ssize_t got = getdents64(folder_->Get(), buffer_.get(), kBufferSize);
+    if (got < 0) error_ = errno;
     if (got <= 0) return false;
     filled_ = static_cast<std::size_t>(got);
     at_ = 0;
@@ -54,6 +66,7 @@ class PosixSearch : public DirectorySearch {
       std::make_unique_for_overwrite<Word[]>(kBufferSize / sizeof(Word));
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
+  int error_ = 0;
   FindData current_;
 };
 
@@ -79,12 +92,16 @@ void PosixPlatform::ForgetLookupFolder() {
   lookupFolderPath_.clear();
 }
 
-SearchHandle PosixPlatform::FindFirst(std::string_view folder) {
+SearchHandle PosixPlatform::FindFirst(std::string_view folder, std::string& failure) {
+  failure.clear();
   // A new search may come after the folders changed on disk: lookups open theirs afresh.
   ForgetLookupFolder();
 
   const std::string_view path = posix::TrimTrailingSlashes(folder);
-  if (path.empty()) return nullptr;
+  if (path.empty()) {
+    failure = SystemReason(ENOENT);
+    return nullptr;
+  }
   std::string asFolder(path);
   if (asFolder.back() != '/') asFolder += '/';
   // The walk names only folders it has read as directories, so a folder below the start of the
@@ -96,14 +113,20 @@ SearchHandle PosixPlatform::FindFirst(std::string_view folder) {
 
   posix::UniqueFd fd =
       posix::OpenPath(path, O_RDONLY | O_DIRECTORY | (belowStart ? O_NOFOLLOW : 0));
-  if (!fd.Valid()) return nullptr;
+  if (!fd.Valid()) {
+    failure = SystemReason(errno);
+    return nullptr;
+  }
   // The files of the folder just searched are looked up next: they resolve from the same
   // descriptor, which saves opening the folder again.
   auto shared = std::make_shared<const posix::UniqueFd>(std::move(fd));
   lookupFolder_ = shared;
   lookupFolderPath_.assign(path);
   auto search = std::make_unique<PosixSearch>(std::move(shared));
-  if (!search->Next()) return nullptr;
+  if (!search->Next()) {
+    failure = search->Failure();
+    return nullptr;
+  }
   return search;
 }
 

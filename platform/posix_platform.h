@@ -19,7 +19,8 @@ class PosixPlatform : public Platform {
   char Separator() const override { return '/'; }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override;
-  SearchHandle FindFirst(std::string_view folder) override;
+  using Platform::FindFirst;
+  SearchHandle FindFirst(std::string_view folder, std::string& failure) override;
   std::optional<FileInfo> Lookup(std::string_view path) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;

@@ -1,0 +1,96 @@
+#include "cli/arguments.h"
+
+#include "engine/version.h"
+
+namespace ledgerly::cli {
+
+const std::string_view kHelp =
+    "Write the names of all files under each FOLDER, subfolders included, to standard output,\n"
+    "one block per FOLDER in the order given, exactly as the Ledgerly window puts them on the\n"
+    "clipboard. Line breaks are CR LF.\n"
+    "\n"
+    "Layout:\n"
+    "  --txt         one line per file with its path relative to FOLDER (the default)\n"
+    "  --csv         comma-separated fields in double quotes: full folder, name, extension\n"
+    "Switches (all on by default, as in the window):\n"
+    "  --no-path     leave out the \"Starting Path\" header line\n"
+    "  --no-date     leave out each file's creation time\n"
+    "  --no-size     leave out each file's size\n"
+    "  --no-byte     show sizes scaled with a unit (KB, MB, GB) instead of in bytes\n"
+    "  --no-volume   leave out the volume label of each CSV line\n"
+    "  --no-free     leave out the free and total disk space header lines\n"
+    "\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every folder was listed, 1 when a folder could not be read (its block\n"
+    "is written all the same), 2 on a usage error.\n";
+
+namespace {
+
+Command UsageError(std::string message) {
+  Command command;
+  command.action = Command::Action::UsageError;
+  command.error = std::move(message);
+  return command;
+}
+
+// Switches one option; false when arg names none.
+bool ApplyOption(std::string_view arg, ListingOptions& options) {
+  struct Switch {
+    std::string_view name;
+    bool ListingOptions::*field;
+  };
+  static constexpr Switch kSwitches[] = {
+      {"--no-path", &ListingOptions::Path},     {"--no-date", &ListingOptions::Date},
+      {"--no-size", &ListingOptions::Size},     {"--no-byte", &ListingOptions::Byte},
+      {"--no-volume", &ListingOptions::Volume}, {"--no-free", &ListingOptions::FreeSpace},
+  };
+  if (arg == "--txt") {
+    options.layout = Layout::TXT;
+    return true;
+  }
+  if (arg == "--csv") {
+    options.layout = Layout::CSV;
+    return true;
+  }
+  for (const Switch& option : kSwitches) {
+    if (arg == option.name) {
+      options.*option.field = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Command ParseArguments(std::span<const std::string_view> args) {
+  Command command;
+  bool optionsDone = false;
+  for (const std::string_view arg : args) {
+    if (!optionsDone && arg.starts_with("-") && arg.size() > 1) {
+      if (arg == "--") {
+        optionsDone = true;
+      } else if (arg == "--help") {
+        command.action = Command::Action::Help;
+        return command;
+      } else if (arg == "--version") {
+        command.action = Command::Action::Version;
+        return command;
+      } else if (!ApplyOption(arg, command.options)) {
+        return UsageError("unknown option '" + std::string(arg) + "'");
+      }
+    } else if (arg.empty()) {
+      return UsageError("an empty FOLDER");
+    } else {
+      command.folders.emplace_back(arg);
+    }
+  }
+  if (command.folders.empty()) return UsageError("no FOLDER given");
+  return command;
+}
+
+std::string VersionText() { return "ledgerly-list " LEDGERLY_VERSION "\n"; }
+
+}  // namespace ledgerly::cli

@@ -1,0 +1,22 @@
+// What ledgerly-list does once its arguments are read, the same on every system: each system's
+// main only turns its arguments into entries and hands over its platform.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "platform/platform.h"
+
+namespace ledgerly::cli {
+
+// Writes the help, the version or the usage error that command asks for, or lists entries
+// (absolute, each ending in the platform's separator) to standard output. Gives the exit
+// status.
+int RunCommand(const Command& command, const std::vector<std::string>& entries, Platform& platform);
+
+// Writes "ledgerly-list: MESSAGE (try --help)" to standard error; gives 2.
+int UsageError(std::string_view message);
+
+}  // namespace ledgerly::cli
