@@ -52,7 +52,9 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 export XAUTHORITY="$x_dir/Xauthority"
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
 
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" \
+# -noreset: by default the server resets when its last client goes, and refuses connections
+# meanwhile, so that a program started just after another ended could not connect.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$XAUTHORITY" \
   ${xvfb_args[@]+"${xvfb_args[@]}"} 3>"$x_dir/display" 2>"$x_dir/server.log" </dev/null &
 server=$!
 

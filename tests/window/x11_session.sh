@@ -56,7 +56,7 @@ show_session() {
       echo "$id hidden  $(xdotool getwindowname "$id" 2>/dev/null)"
     fi
   done
-  echo "-- input focus: $(xdotool getwindowfocus 2>&1)"
+  echo "-- input focus: $(xdotool getwindowfocus 2>/dev/null || echo 'no window')"
   echo "-- clipboard: $(timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 | tr '\n' ' ')"
   if [ -s "$work/ledgerly.err" ]; then
     echo "-- the last lines of ledgerly's standard error:"
