@@ -57,7 +57,10 @@ show_session() {
     fi
   done
   echo "-- input focus: $(xdotool getwindowfocus 2>/dev/null || echo 'no window')"
-  echo "-- clipboard: $(timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 | tr '\n' ' ')"
+  if [ -n "${LEDGERLY_X11_OWNER:-}" ]; then
+    echo "-- clipboard owner: $(timeout 10 "$LEDGERLY_X11_OWNER" 2>&1)"
+  fi
+  echo "-- clipboard targets: $(timeout 10 xclip -o -selection clipboard -t TARGETS 2>&1 | tr '\n' ' ')"
   if [ -s "$work/ledgerly.err" ]; then
     echo "-- the last lines of ledgerly's standard error:"
     tail -n 20 "$work/ledgerly.err"
