@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
 constexpr std::wstring_view kShareStart = L"\\\\";
+// What follows the long form's prefix for a share.
+constexpr std::wstring_view kLongShare = L"UNC\\";
 
 bool IsDriveAbsolute(std::wstring_view path) {
   return path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
@@ -46,9 +48,18 @@ std::wstring SystemPath(std::string_view path) {
   if (wide.size() < MAX_PATH || wide.starts_with(kLongPrefix)) return wide;
   if (IsDriveAbsolute(wide)) return std::wstring(kLongPrefix) + wide;
   if (wide.starts_with(kShareStart)) {
-    return std::wstring(kLongPrefix) + L"UNC\\" + wide.substr(kShareStart.size());
+    return std::wstring(kLongPrefix) + std::wstring(kLongShare) + wide.substr(kShareStart.size());
   }
   return wide;
+}
+
+std::wstring UsualPath(std::wstring_view path) {
+  if (!path.starts_with(kLongPrefix)) return std::wstring(path);
+  path.remove_prefix(kLongPrefix.size());
+  if (path.starts_with(kLongShare)) {
+    return std::wstring(kShareStart) + std::wstring(path.substr(kLongShare.size()));
+  }
+  return std::wstring(path);
 }
 
 std::string SystemMessage(DWORD error) {

@@ -20,6 +20,8 @@ void Utf8Into(std::wstring_view wide, std::string& out);
 // form ("\\?\C:\...", "\\?\UNC\server\..." for a share), which lifts the length limit; a
 // shorter one as it is.
 std::wstring SystemPath(std::string_view path);
+// The path without the long form's prefix, as the user writes it ("C:\...", "\\server\...").
+std::wstring UsualPath(std::wstring_view path);
 
 // The system's text for an error code ("The system cannot find the path specified."), without
 // the line break that ends it.

@@ -24,7 +24,7 @@ std::string Win32Platform::VolumeRoot(std::string_view path) {
   // The root is never longer than the path, with a '\' added.
   std::vector<wchar_t> root(wide.size() + 2, L'\0');
   if (!GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size()))) return {};
-  return win32::Utf8(root.data());
+  return win32::Utf8(win32::UsualPath(root.data()));
 }
 
 std::string Win32Platform::VolumeLabel(std::string_view root) {

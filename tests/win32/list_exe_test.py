@@ -154,6 +154,22 @@ class ListExe(unittest.TestCase):
                       result.stdout.decode("utf-8"))
         self.assertEqual(file_lines(result.stdout), ["日本語の名前.txt"])
 
+    def test_links_to_folders_are_files_never_walked_into(self):
+        # Wine shows a link as a reparse point with sizes of its own making, and hides a link
+        # whose target is missing: the names are compared, on links to folders and files.
+        links = os.path.join(self.work.name, "links")
+        os.makedirs(os.path.join(links, "a", "b"))
+        with open(os.path.join(links, "a", "b", "f.txt"), "w") as f:
+            f.write("x")
+        os.symlink("..", os.path.join(links, "a", "loop"))
+        os.symlink("a/b", os.path.join(links, "to-b"))
+        os.symlink("a/b/f.txt", os.path.join(links, "to-file"))
+        bare = ["--no-free", "--no-date", "--no-size"]
+        linux = file_lines(run_linux(*bare, links + "/").stdout)
+        windows = file_lines(run_exe(*bare, windows_path(links)).stdout)
+        self.assertEqual(windows, [line.replace("/", "\\") for line in linux])
+        self.assertEqual(windows, ["to-b", "to-file", "a\\loop", "a\\b\\f.txt"])
+
     def test_statuses_and_messages_match_linux(self):
         missing = os.path.join(self.work.name, "missing")
         cases = [

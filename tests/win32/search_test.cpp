@@ -159,6 +159,12 @@ TEST(Win32Search, PathLongerThanTheClassicLimitIsSearchedAndLookedUp) {
   const auto leaf = platform.Lookup(deepest + "leaf.txt");
   ASSERT_TRUE(leaf);
   EXPECT_EQ(leaf->size, 5u);
+  // On a thread that has not searched the folder, the system is asked for the long path.
+  std::optional<FileInfo> fresh;
+  std::thread([&] { fresh = platform.Lookup(deepest + "leaf.txt"); }).join();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->size, 5u);
+  EXPECT_EQ(platform.VolumeRoot(deepest), deepest.substr(0, 3));
   const auto space = platform.DriveSpace(deepest);
   ASSERT_TRUE(space);
   EXPECT_GT(space->total, 0u);
