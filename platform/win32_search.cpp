@@ -129,8 +129,11 @@ SearchHandle Win32Platform::FindFirst(std::string_view folder, std::string& fail
 
 std::optional<FileInfo> Win32Platform::Lookup(std::string_view path) {
   while (path.size() > 1 && path.ends_with('\\')) path.remove_suffix(1);
-  // A wildcard would match other names than the one asked for.
-  if (path.empty() || path.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+  // A wildcard would match other names than the one asked for; a drive alone ("C:") names the
+  // current folder there, and a root is no entry of any folder.
+  if (path.empty() || path.ends_with(':') || path.find_first_of("*?") != std::string_view::npos) {
+    return std::nullopt;
+  }
   if (const auto& records = ThreadRecords(); records) {
     const std::size_t cut = path.rfind('\\');
     if (cut != std::string_view::npos && path.substr(0, cut + 1) == records->folder) {

@@ -108,7 +108,8 @@ TEST(Win32Lookup, GivesSizeAndTimesOrNothing) {
 
   for (const std::string& gone :
        {tree.Path("missing.txt"), tree.Path("missing\\x.txt"), tree.Path("five.txt\\x"),
-        tree.Path("*.txt"), tree.Path("fiv?.txt")}) {
+        tree.Path("*.txt"), tree.Path("fiv?.txt"), tree.Entry().substr(0, 3),
+        tree.Entry().substr(0, 2)}) {
     EXPECT_FALSE(platform.Lookup(gone)) << gone;
   }
 }

@@ -40,8 +40,8 @@ TEST(Win32LocalTime, InstantOutsideWhatTheSystemConvertsIsShownInUtc) {
   const LocalTime before = platform.ToLocalTime({-11644473601, 0});
   EXPECT_EQ(before.year, 1600);
   EXPECT_EQ(before.second, 59);
-  const LocalTime far = platform.ToLocalTime({std::int64_t{1} << 62, 0});
-  EXPECT_GT(far.year, 30827);
+  const LocalTime far = platform.ToLocalTime({1'000'000'000'000, 0});
+  EXPECT_EQ(far.year, 33658);
 }
 
 TEST(Win32NowTexts, ShortDateAndTimeOfTheUsersLocale) {
