@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/listing_text.h"
+#include "window/folder_order.h"
 
 namespace ledgerly {
 
@@ -51,17 +52,12 @@ QString DisplayText(std::string_view bytes) {
 }
 
 bool FolderOrderLess(const std::string& a, const std::string& b) {
-  const QString left = QString::fromStdString(a).toCaseFolded();
-  const QString right = QString::fromStdString(b).toCaseFolded();
-  // The separator sorts first, so that a folder comes before its siblings that extend its
-  // name ("a/" before "a b/" and "a-b/") and before its own subfolders.
-  const auto key = [](QChar c) { return c == u'/' ? -1 : static_cast<int>(c.unicode()); };
-  const qsizetype common = std::min(left.size(), right.size());
-  for (qsizetype i = 0; i < common; ++i) {
-    if (left[i] != right[i]) return key(left[i]) < key(right[i]);
-  }
-  if (left.size() != right.size()) return left.size() < right.size();
-  return a < b;
+  return FolderOrderLess(a, b, '/', [](std::string_view utf8) {
+    const QString folded =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toCaseFolded();
+    return std::u16string(reinterpret_cast<const char16_t*>(folded.utf16()),
+                          static_cast<std::size_t>(folded.size()));
+  });
 }
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {

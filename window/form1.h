@@ -18,14 +18,9 @@
 #include "window/controls.h"
 #include "window/event_pump.h"
 #include "window/folder_list.h"
+#include "window/layout_table.h"
 
 namespace ledgerly {
-
-inline constexpr char kWindowTitle[] = "Ledgerly Ver " LEDGERLY_VERSION;
-inline constexpr char kMessageTitle[] = "Ledgerly";
-inline constexpr char kBrowserTitle[] = "フォルダを選択してください";
-inline constexpr char kNotice[] =
-    "Add folders and press Start: the file list goes to the clipboard.";
 
 class Form1 : public QWidget, public RunHost {
   Q_OBJECT

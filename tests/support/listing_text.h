@@ -41,4 +41,17 @@ inline std::vector<std::string> ListingBlocks(std::string_view text) {
   return blocks;
 }
 
+// The listing with the lines that may differ between two runs set aside: the clock, and the
+// free space, which any other process writing to the disk changes.
+inline std::string Comparable(std::string text) {
+  for (const std::string prefix : {"Date and Time : ", "Free Disk Space : "}) {
+    for (std::size_t at = text.find(prefix); at != std::string::npos;
+         at = text.find(prefix, at + prefix.size())) {
+      const std::size_t end = text.find("\r\n", at);
+      text.replace(at, end == std::string::npos ? std::string::npos : end - at, prefix);
+    }
+  }
+  return text;
+}
+
 }  // namespace ledgerly::testing

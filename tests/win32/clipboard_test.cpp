@@ -3,26 +3,12 @@
 #include <string>
 
 #include "platform/win32_clipboard.h"
-#include "platform/win32_text.h"
+#include "tests/win32/clipboard_text.h"
 
 namespace ledgerly {
 namespace {
 
-// What another Windows program reads from the clipboard as text.
-std::string ReadClipboardText() {
-  std::string text;
-  if (!OpenClipboard(nullptr)) return "(cannot open)";
-  if (const HANDLE data = GetClipboardData(CF_UNICODETEXT); data != nullptr) {
-    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data)); wide != nullptr) {
-      text = win32::Utf8(wide);
-      GlobalUnlock(data);
-    }
-  } else {
-    text = "(no text)";
-  }
-  CloseClipboard();
-  return text;
-}
+using testing::ReadClipboardText;
 
 TEST(Win32Clipboard, TextComesBackExactlyAndClearEmptiesIt) {
   Win32Clipboard clipboard;

@@ -148,19 +148,6 @@ inline std::string ClipboardText() {
   return QGuiApplication::clipboard()->text().toUtf8().toStdString();
 }
 
-// The listing with the lines that may differ between two runs set aside: the clock, and the
-// free space, which any other process writing to the disk changes.
-inline std::string Comparable(std::string text) {
-  for (const std::string prefix : {"Date and Time : ", "Free Disk Space : "}) {
-    for (std::size_t at = text.find(prefix); at != std::string::npos;
-         at = text.find(prefix, at + prefix.size())) {
-      const std::size_t end = text.find("\r\n", at);
-      text.replace(at, end == std::string::npos ? std::string::npos : end - at, prefix);
-    }
-  }
-  return text;
-}
-
 // The header lines of a listing's first block: what a stopped entry leaves.
 inline std::string FirstHeader(const std::string& listing) {
   return listing.substr(0, listing.find("\r\n\r\n") + 2);

@@ -1,0 +1,50 @@
+// The window's controls as the layout was drawn: kind, caption, place in twips, tab order and
+// state at start-up. Both windows build their controls from this one table.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "engine/version.h"
+
+namespace ledgerly {
+
+inline constexpr char kWindowTitle[] = "Ledgerly Ver " LEDGERLY_VERSION;
+inline constexpr char kMessageTitle[] = "Ledgerly";
+inline constexpr char kBrowserTitle[] = "フォルダを選択してください";
+inline constexpr char kNotice[] =
+    "Add folders and press Start: the file list goes to the clipboard.";
+
+// The client area's width and the window's outer height at start-up, and the panels' top.
+inline constexpr int kClientWidthTwips = 7500;
+inline constexpr int kOuterHeightTwips = 1740;
+inline constexpr int kPanelTopTwips = 36;
+// The folder list's background: light grey.
+inline constexpr int kListGrey = 224;
+
+enum class ControlKind { Label, Panel, PushButton, ListBox, CheckBox, OptionButton, Surface };
+// Which window a control lies in; its place is relative to that window's client area.
+enum class ControlParent { Form, Frame2, Frame3 };
+
+struct ControlSpec {
+  const char* name;
+  ControlKind kind;
+  ControlParent parent;
+  const char* caption;           // UTF-8; nullptr for the notice, whose text is kNotice
+  int left, top, width, height;  // twips
+  int tabOrder;
+  bool checked;      // check boxes and option buttons
+  bool hidden;       // at start-up
+  bool sizedToText;  // a label that takes its caption's width
+};
+
+// Every control, in tab order.
+std::span<const ControlSpec> ControlTable();
+// The control of that name; it must be in the table.
+const ControlSpec& ControlNamed(std::string_view name);
+
+// Twips to pixels at dpi dots per inch, rounded to the nearest pixel (halves up): 15 twips to
+// a pixel at 96 dpi.
+constexpr int TwipsToPixels(int twips, int dpi) { return (twips * dpi + 720) / 1440; }
+
+}  // namespace ledgerly

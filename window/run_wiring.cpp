@@ -1,0 +1,49 @@
+#include "window/run_wiring.h"
+
+#include <exception>
+
+namespace ledgerly {
+
+namespace {
+
+// Makes a run reachable from the window's handlers for as long as it is on the stack.
+class CurrentRun {
+ public:
+  CurrentRun(Listing*& slot, Listing& run) : slot_(slot) { slot_ = &run; }
+  ~CurrentRun() { slot_ = nullptr; }
+  CurrentRun(const CurrentRun&) = delete;
+  CurrentRun& operator=(const CurrentRun&) = delete;
+
+ private:
+  Listing*& slot_;
+};
+
+}  // namespace
+
+void RunWiring::Run(Platform& platform, Clipboard& clipboard, RunHost& host,
+                    const ListingOptions& options, const std::vector<std::string>& entries) {
+  if (Running()) return;
+  bool failed = false;
+  try {
+    Listing listing(platform, clipboard, host, options);
+    const CurrentRun current(run_, listing);
+    listing.RunListing(entries);
+  } catch (const std::exception&) {
+    // Out of memory on a huge tree: the listing is gone, and so is the memory it held.
+    failed = true;
+  }
+  if (failed) host.MessageDisp(kMsgClipboardFailed);
+}
+
+void RunWiring::Stop() {
+  if (run_ != nullptr) run_->RequestStop();
+}
+
+bool RunWiring::Close() {
+  if (run_ == nullptr) return true;
+  closeRequested_ = true;
+  run_->Abandon();
+  return false;
+}
+
+}  // namespace ledgerly

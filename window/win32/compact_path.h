@@ -1,0 +1,16 @@
+// Shortens a path with the system's path ellipsis so that it fits one row of a label.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace ledgerly::win32 {
+
+// Gives text as the system fits it into width x height pixels when drawn on surface with its
+// selected font: inner components replaced by "..." where it is too wide, unchanged where it
+// fits. The last component stays, a trailing separator with it. Ampersands are text, not
+// mnemonics.
+std::wstring CompactPath(const std::wstring& text, int width, int height, HDC surface);
+
+}  // namespace ledgerly::win32

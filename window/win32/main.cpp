@@ -1,0 +1,22 @@
+// ledgerly.exe: the window. Everything the program does starts from its buttons.
+#include <windows.h>
+
+#include "platform/win32_clipboard.h"
+#include "platform/win32_platform.h"
+#include "window/win32/form1_win32.h"
+#include "window/win32/handles.h"
+#include "window/win32/services.h"
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
+                    int show) {
+  const ledgerly::win32::ComApartment com;
+  ledgerly::Win32Platform platform;
+  ledgerly::Win32Clipboard clipboard;
+  ledgerly::win32::SystemFolderBrowser browser;
+  ledgerly::win32::SystemMessageShower messages;
+  ledgerly::win32::Form1 form({platform, clipboard, browser, messages});
+  if (form.Handle() == nullptr) return 1;
+  ShowWindow(form.Handle(), show);
+  UpdateWindow(form.Handle());
+  return ledgerly::win32::RunMessageLoop(form);
+}
