@@ -7,6 +7,9 @@
 //   drive_window move-message     puts the message below the window, which it would cover
 //   drive_window dismiss          OK on the message; waits until the options panel is back
 //   drive_window quit             Quit; waits until the window is gone
+//   drive_window geometry         "left top width height" of the window on the screen
+//   drive_window geometry-with-message   the same for the window and the message together,
+//                                 with a margin
 //   drive_window dump TITLE       the window of that title and its controls, for diagnosis
 // Exit status 0 when the step was done, 1 with a reason otherwise.
 #include <windows.h>
@@ -109,7 +112,9 @@ int Fail(const std::string& reason) {
 
 int ListCount(HWND main) {
   const HWND list = Descendant(main, L"SysListView32", L"");
-  return list == nullptr ? -1 : static_cast<int>(SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0));
+  return list == nullptr
+             ? -1
+             : static_cast<int>(SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0));
 }
 
 int Add(const std::wstring& folder) {
@@ -170,10 +175,10 @@ int MoveMessage() {
   const int left = (window.left + window.right - (message.right - message.left)) / 2;
   SetWindowPos(box, nullptr, left, window.bottom + 12, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   return WaitUntil([&] {
-           RECT now{};
-           GetWindowRect(box, &now);
-           return now.top == window.bottom + 12;
-         })
+    RECT now{};
+    GetWindowRect(box, &now);
+    return now.top == window.bottom + 12;
+  })
              ? 0
              : Fail("the message did not move");
 }
@@ -196,6 +201,25 @@ int Quit() {
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
   if (!Click(main, L"Quit")) return Fail("no Quit button");
   return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
+}
+
+// Where the window lies on the screen, with the message when asked (and a margin around both).
+int Geometry(bool with_message) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  RECT area{};
+  GetWindowRect(main, &area);
+  if (with_message) {
+    const HWND box = WaitFor(MessageBox);
+    if (box == nullptr) return Fail("no message");
+    RECT message{};
+    GetWindowRect(box, &message);
+    UnionRect(&area, &area, &message);
+    InflateRect(&area, 12, 12);
+  }
+  std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left,
+              area.bottom - area.top);
+  return 0;
 }
 
 int Dump(const std::wstring& title) {
@@ -224,6 +248,8 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"move-message") return MoveMessage();
   if (step == L"dismiss") return Dismiss();
   if (step == L"quit") return Quit();
+  if (step == L"geometry") return Geometry(false);
+  if (step == L"geometry-with-message") return Geometry(true);
   if (step == L"dump" && args.size() == 2) return Dump(args[1]);
   return Fail("usage: drive_window add FOLDER | start OUT_FILE | move-message | dismiss | quit");
 }

@@ -26,6 +26,9 @@ trap cleanup EXIT
 
 "$wine_run" --start
 # Debian has no "ＭＳ Ｐゴシック"; IPA's proportional Gothic (fonts-ipafont-gothic) stands in.
-"$wine_run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /t REG_SZ \
-  /d IPAPGothic /f >/dev/null
+# The system's message font has no Japanese either: message boxes are set in the same face.
+for face in 'ＭＳ Ｐゴシック' Tahoma; do
+  "$wine_run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
+    /d IPAPGothic /f >/dev/null
+done
 "$@"
