@@ -10,9 +10,10 @@ LEDGERLY_WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
 # and for packing and checking the Debian package: dpkg-shlibdeps, the desktop entry and
 # AppStream validators, man for the manual page, file for the icon sizes. setpriv (util-linux)
 # drops to an unprivileged user for the permission tests; python3's csv module reads the CSV
-# listing back.
+# listing back; libfuse3 (and fuse3's mount helper) serves a file system whose folders fail to
+# read.
 LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzdata
-  dpkg-dev desktop-file-utils appstream man-db file python3)
+  dpkg-dev desktop-file-utils appstream man-db file python3 libfuse3-dev fuse3)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 LEDGERLY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What driving the real window needs: an X server without a screen, a tool that clicks and
