@@ -95,8 +95,9 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
     if (abandoned_) break;
     DoWork(entry);
   }
+  if (!abandoned_) host_.ShowPhase(kPhaseSend);
+  // Showing the phase is the host's last chance to take in a close before the put.
   if (abandoned_) return false;
-  host_.ShowPhase(kPhaseSend);
   const bool put = clipboard_.PutText(std::move(buffer_));
   buffer_.clear();
   host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unread_.size()));
