@@ -86,6 +86,15 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, 
   return 0;
 }
 
+// The arguments fuse_new takes; it may add to them, which they then own.
+struct FuseArgs {
+  explicit FuseArgs(char** argv) : args(FUSE_ARGS_INIT(1, argv)) {}
+  FuseArgs(const FuseArgs&) = delete;
+  FuseArgs& operator=(const FuseArgs&) = delete;
+  ~FuseArgs() { fuse_opt_free_args(&args); }
+  fuse_args args;
+};
+
 // The file system mounted on a folder and served by a thread for the object's lifetime.
 class MountedFs {
  public:
@@ -96,8 +105,8 @@ class MountedFs {
     operations.readdir = ReadDir;
     char program[] = "ledgerly-read-errors";
     char* argv[] = {program, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(1, argv);
-    fuse_ = fuse_new(&args, &operations, sizeof operations, nullptr);
+    FuseArgs args(argv);
+    fuse_ = fuse_new(&args.args, &operations, sizeof operations, nullptr);
     if (fuse_ == nullptr) {
       failure_ = "fuse_new failed";
       return;
