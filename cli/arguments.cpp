@@ -23,8 +23,13 @@ const std::string_view kHelp =
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
-    "Exit status: 0 when every folder was listed, 1 when a folder could not be read (its block\n"
-    "is written all the same), 2 on a usage error.\n";
+    "Exit status:\n"
+    "  0  every folder was read to its end and the listing was written\n"
+    "  1  the listing is not complete or not written: a FOLDER or a folder below it could not\n"
+    "     be read, or only in part (each is named on standard error, \"cannot read folder\n"
+    "     'FOLDER': REASON\"; what could be read is listed all the same), a relative FOLDER\n"
+    "     was given while the current folder no longer exists, or standard output failed\n"
+    "  2  a usage error\n";
 
 namespace {
 

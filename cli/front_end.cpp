@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "engine/listing_text.h"
+
 namespace ledgerly::cli {
 
 namespace {
@@ -35,23 +37,25 @@ class StderrHost : public RunHost {
 
 int ListEntries(const std::vector<std::string>& entries, const ListingOptions& options,
                 Platform& platform) {
-  int status = 0;
-  for (const std::string& entry : entries) {
-    // No handle and no reason is a folder without entries (an empty drive root), not a failure.
-    std::string failure;
-    if (!platform.FindFirst(entry, failure) && !failure.empty()) {
-      std::cerr << "ledgerly-list: cannot read folder '" << entry << "'\n";
-      status = 1;
-    }
-  }
   StdoutClipboard clipboard;
   StderrHost host;
   Listing listing(platform, clipboard, host, options);
-  if (!listing.RunListing(entries)) return 1;
-  return status;
+  const bool put = listing.RunListing(entries);
+  for (const UnreadFolder& unread : listing.UnreadFolders())
+    WarnUnreadFolder(unread.folder, unread.reason);
+  return put && listing.UnreadFolders().empty() ? 0 : 1;
 }
 
 }  // namespace
+
+void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
+  std::string line = "ledgerly-list: cannot read folder '";
+  AppendListingText(line, folder);
+  line += "': ";
+  AppendListingText(line, reason);
+  line += '\n';
+  std::cerr << line;
+}
 
 int UsageError(std::string_view message) {
   std::cerr << "ledgerly-list: " << message << " (try --help)\n";

@@ -3,10 +3,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "engine/listing_text.h"
@@ -21,14 +21,23 @@ std::string EntryOf(const QListWidgetItem* item) {
   return item->data(kEntryRole).toByteArray().toStdString();
 }
 
+// The path a local file URL names, as the file system's bytes: the percent-encoding of the URL
+// is decoded byte for byte, so that a name that is not valid UTF-8 keeps its bytes where a
+// conversion through text would replace them.
+QByteArray LocalPathBytes(const QUrl& url) {
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
 // The local folders among the dropped URLs; anything else is ignored.
-QStringList DroppedFolders(const QMimeData* mime) {
-  QStringList folders;
+QList<QByteArray> DroppedFolders(const QMimeData* mime) {
+  QList<QByteArray> folders;
   if (mime == nullptr || !mime->hasUrls()) return folders;
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (QFileInfo(path).isDir()) folders << path;
+    const QByteArray path = LocalPathBytes(url);
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(path.toStdString()), error))
+      folders << path;
   }
   return folders;
 }
@@ -104,13 +113,13 @@ void FolderList::dragEnterEvent(QDragEnterEvent* event) { AcceptFoldersOnly(even
 void FolderList::dragMoveEvent(QDragMoveEvent* event) { AcceptFoldersOnly(event); }
 
 void FolderList::dropEvent(QDropEvent* event) {
-  const QStringList folders = DroppedFolders(event->mimeData());
+  const QList<QByteArray> folders = DroppedFolders(event->mimeData());
   if (folders.isEmpty()) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
-  for (const QString& folder : folders) emit folderDropped(folder);
+  for (const QByteArray& folder : folders) emit folderDropped(folder);
 }
 
 }  // namespace ledgerly

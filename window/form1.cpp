@@ -170,7 +170,8 @@ void Form1::WireHandlers() {
   connect(&Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
   connect(&Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
   connect(&Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
-  connect(&List1, &FolderList::folderDropped, this, &Form1::AddListEntry);
+  connect(&List1, &FolderList::folderDropped, this,
+          [this](const QByteArray& path) { AddListEntry(path.toStdString()); });
 }
 
 void Form1::Form_Load() {
@@ -265,11 +266,11 @@ void Form1::Command5_Click() { List1.RemoveTicked(); }
 
 void Form1::GetPathName() {
   const QString folder = browser_(this, QString::fromUtf8(kBrowserTitle));
-  if (!folder.isEmpty()) AddListEntry(folder);
+  if (!folder.isEmpty()) AddListEntry(QFile::encodeName(folder).toStdString());
 }
 
-void Form1::AddListEntry(const QString& folder) {
-  std::string entry = QFile::encodeName(folder).toStdString();
+void Form1::AddListEntry(std::string entry) {
+  if (entry.empty()) return;
   if (entry.back() != platform_.Separator()) entry += platform_.Separator();
   List1.AddSorted(entry);
 }
@@ -287,7 +288,12 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::ShowPhase(std::string_view text) {
   SetCaptionSized(Label2, FromUtf8(text));
   Label2.repaint();
-  FlushListFile();
+  // The put comes next, and the run may have taken no events for long (the last folder's
+  // files): a close that came meanwhile is taken in now, so that nothing is put.
+  if (text == kPhaseSend)
+    PumpNow();
+  else
+    FlushListFile();
 }
 
 void Form1::DispListFile(std::string_view strTempText) {
@@ -307,10 +313,11 @@ void Form1::FlushListFile() {
 }
 
 void Form1::MessageDisp(std::string_view Msg) {
-  // Once the window is closing nobody waits for a message; a put that was already under way
-  // when the close came still finishes, and would otherwise tell about it.
+  // A close that came during the put (which takes in no user input) or while the run took no
+  // events is taken in now: behind a modal box it would be refused. Once the window is closing
+  // nobody waits for a message.
+  PumpNow();
   if (closeRequested_) return;
-  FlushListFile();
   QString text = FromUtf8(Msg);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok,

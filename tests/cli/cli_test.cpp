@@ -3,6 +3,7 @@
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/unread_warnings.h"
 
 namespace ledgerly {
 namespace {
@@ -101,11 +102,44 @@ TEST(LedgerlyList, UnreadableFolderKeepsItsBlockWarnsAndExitsOne) {
   tree.File("f");
   const auto result = RunCommand(Bare({tree.Entry() + "gone", tree.Entry()}));
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("cannot read folder '" + tree.Entry() + "gone/'"), std::string::npos);
+  EXPECT_EQ(testing::UnreadWarnings(result.err),
+            std::vector<std::string>{
+                testing::UnreadWarning(tree.Entry() + "gone/", "No such file or directory")})
+      << result.err;
   // Two blocks: the missing folder's header only, then the readable one.
   EXPECT_EQ(FileLines(result.out), (std::vector<std::string>{"f"}));
   const std::size_t first = result.out.find("Date and Time : ");
   EXPECT_NE(result.out.find("Date and Time : ", first + 1), std::string::npos);
+}
+
+TEST(LedgerlyList, WarningsWriteControlCharactersInNamesAsTheListingDoes) {
+  TempTree tree;
+  const auto result = RunCommand(Bare({tree.Entry() + "gone\n\x1b[31mred\x7f"}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(testing::UnreadWarnings(result.err),
+            std::vector<std::string>{testing::UnreadWarning(tree.Entry() + "gone??[31mred?/",
+                                                            "No such file or directory")})
+      << result.err;
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+}
+
+TEST(LedgerlyList, RelativeFolderWithTheCurrentFolderGoneIsAnErrorAndTheRestIsListed) {
+  TempTree tree;
+  tree.File("kept/f");
+  tree.Dir("cwd");
+  // The shell stands in the folder it then removes, and runs ledgerly-list there.
+  const auto result =
+      RunCommand({"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"", "sh",
+                  tree.Path("cwd").string(), LEDGERLY_LIST_BIN, "--no-date", "--no-size", "sub",
+                  tree.Entry() + "kept"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(testing::UnreadWarnings(result.err),
+            std::vector<std::string>{testing::UnreadWarning(
+                "sub", "the current folder no longer exists (No such file or directory)")})
+      << result.err;
+  EXPECT_EQ(result.out.find("Starting Path : ./"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Starting Path : " + tree.Entry() + "kept/"), std::string::npos);
+  EXPECT_EQ(FileLines(result.out), (std::vector<std::string>{"f"}));
 }
 
 TEST(LedgerlyList, UsageErrorsExitTwoWithOneLineOnStandardError) {

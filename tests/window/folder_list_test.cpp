@@ -12,6 +12,11 @@
 namespace ledgerly {
 namespace {
 
+using testing::ClipboardText;
+using testing::Comparable;
+using testing::kDone;
+using testing::ListingOf;
+using testing::MessageBoxes;
 using testing::TempTree;
 using testing::Window;
 
@@ -103,6 +108,32 @@ TEST(FolderList, ShowsControlCharactersAsQuestionMarksAndKeepsTheBytes) {
   window.Add("/x/line\nbreak <b>bold</b>");
   EXPECT_EQ(window.form.List1.item(0)->text(), QStringLiteral("/x/line?break <b>bold</b>/"));
   EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/x/line\nbreak <b>bold</b>/"}));
+}
+
+TEST(FolderList, DroppedFolderWhoseNameIsNotUtf8KeepsItsBytesAndIsListedAsLedgerlyListDoes) {
+  TempTree tree;
+  const std::string folder = tree.Dir("bad\xff\xfe-name").string();
+  tree.File("bad\xff\xfe-name/inside\xe9.txt", "x");
+  Window window;
+  MessageBoxes boxes(window.form);
+
+  auto urls = std::make_unique<QMimeData>();
+  // As a file manager sends it: the name's bytes percent-encoded in the URL.
+  urls->setUrls({QUrl::fromEncoded(QByteArray("file://") +
+                                   QByteArray(folder.data()).toPercentEncoding("/"))});
+  ASSERT_TRUE(Drop(window.form.List1, std::move(urls)));
+  ASSERT_EQ(window.Shown(), (std::vector<std::string>{folder + "/"}));
+
+  window.form.Command1.click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), kDone);
+  // The clipboard takes UTF-8 text: the listing's bytes as they arrive there.
+  const std::string listed = ListingOf({}, {folder + "/"});
+  EXPECT_NE(listed.find("inside\xe9.txt"), std::string::npos);
+  EXPECT_EQ(Comparable(ClipboardText()),
+            Comparable(QString::fromUtf8(listed.data(), static_cast<qsizetype>(listed.size()))
+                           .toUtf8()
+                           .toStdString()));
 }
 
 }  // namespace

@@ -176,6 +176,19 @@ TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheProgram) {
   EXPECT_FALSE(window.form.isVisible());
 }
 
+TEST(Start, ClosingMessageTellsHowManyFoldersCouldNotBeRead) {
+  TempTree tree;
+  tree.File("a/f.txt");
+  Window window;
+  window.Add(tree.Path("a").string());
+  window.Add(tree.Path("gone").string());
+  window.Add(tree.Path("a/f.txt").string());
+  MessageBoxes boxes(window.form);
+  window.form.Command1.click();
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{kDone + "\n読み取れなかったフォルダが 2 個あります。"});
+}
+
 TEST(Quit, EndsTheProgramFromIdleAsClosingTheWindowDoes) {
   const std::pair<const char*, std::function<void(Form1&)>> ways[] = {
       {"Quit", [](Form1& f) { f.Command3.click(); }},
