@@ -11,16 +11,15 @@
 
 namespace {
 
-// A folder as Add Folder stores it: absolute, ending in '/'.
+// A folder as Add Folder stores it: absolute, cleaned, ending in '/'.
 std::string AsEntry(const std::string& folder) {
-  std::string entry = folder;
-  if (entry.front() != '/') {
+  std::string absolute = folder;
+  if (absolute.front() != '/') {
     std::error_code error;
     const std::filesystem::path cwd = std::filesystem::current_path(error);
-    entry = (cwd / folder).string();
+    absolute = (cwd / folder).string();
   }
-  if (entry.back() != '/') entry += '/';
-  return entry;
+  return ledgerly::cli::CleanEntry(absolute, '/');
 }
 
 }  // namespace
