@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
-#include <QWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 #include <exception>
 
@@ -161,8 +161,11 @@ void Form1::SetUpControls() {
 
   PlacePanel(Frame3, "Frame3");
   Place(List1, "List1", 135, 60, 1815, 900);
+  // The background is fixed, so the text colour is too: a dark theme's light text would all
+  // but vanish on the grey.
   QPalette palette = List1.palette();
   palette.setColor(QPalette::Base, kListBackground);
+  palette.setColor(QPalette::Text, Qt::black);
   List1.setPalette(palette);
   Place(Command4, "Command4", 2010, 90, 1560, 330);
   Command4.setText(QStringLiteral("Add Folder"));

@@ -2,13 +2,16 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QStyle>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
 #include "tests/support/temp_tree.h"
 #include "tests/window/window_support.h"
+#include "window/dark_palette.h"
 
 namespace ledgerly {
 namespace {
@@ -176,6 +179,52 @@ TEST(FolderList, ShowsANewEntrysEndAndTheWholePathAsItsTooltip) {
     EXPECT_LT(shown.left(), 0) << child;
     EXPECT_TRUE(list.viewport()->rect().intersects(shown)) << child;
   }
+}
+
+// Under a dark theme's palette and style while it lives.
+class DarkTheme {
+ public:
+  DarkTheme() : style_(QApplication::style()->name()), palette_(QApplication::palette()) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(DarkPalette());
+  }
+  ~DarkTheme() {
+    QApplication::setPalette(palette_);
+    QApplication::setStyle(style_);
+  }
+  DarkTheme(const DarkTheme&) = delete;
+  DarkTheme& operator=(const DarkTheme&) = delete;
+
+ private:
+  QString style_;
+  QPalette palette_;
+};
+
+// The pixel at a point in widget coordinates of a grabbed widget, on a screen of any scale.
+QRgb PixelAt(const QImage& image, int x, int y) {
+  const qreal ratio = image.devicePixelRatio();
+  return image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+}
+
+TEST(FolderList, EntriesStayDarkOnTheLightGreyUnderADarkTheme) {
+  const DarkTheme dark;
+  Window window;
+  ASSERT_TRUE(window.WaitExposed());
+  window.Add("/home/ann/data");
+  FolderList& list = window.form.List1;
+  const QImage shown = list.viewport()->grab().toImage();
+  // The caption's part of the row, right of the check box; the rest of the list is the grey.
+  const QRect row = list.visualItemRect(list.item(0));
+  const QRect caption(row.left() + row.height() + 4, row.top(), row.width() / 2, row.height());
+  int dark_pixels = 0;
+  for (int y = caption.top(); y <= caption.bottom(); ++y) {
+    for (int x = caption.left(); x <= caption.right(); ++x) {
+      if (qGray(PixelAt(shown, x, y)) < 96) ++dark_pixels;
+    }
+  }
+  EXPECT_GT(dark_pixels, 20);
+  const QRgb empty = PixelAt(shown, list.viewport()->width() / 2, list.viewport()->height() - 2);
+  EXPECT_EQ(QColor(empty), QColor(224, 224, 224));
 }
 
 TEST(FolderList, ShowsControlCharactersAsQuestionMarksAndKeepsTheBytes) {
