@@ -5,14 +5,18 @@ LEDGERLY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libmount-dev libblkid-
 # What the window needs to build and to show its texts: Qt 6 Widgets, and a Japanese font for
 # the messages and the bold phase label.
 LEDGERLY_WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
+# What packing the Debian package needs: dpkg-shlibdeps (dpkg-dev) works out the library
+# dependencies, and CPack's dependency scan calls file.
+LEDGERLY_PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests need on top.
 # Real file systems for the volume tests (mkfs.ext4, mkfs.btrfs, mount, losetup), time zones,
 # and for packing and checking the Debian package: dpkg-shlibdeps, the desktop entry and
-# AppStream validators, man for the manual page, file for the icon sizes. setpriv (util-linux)
+# AppStream validators, man for the manual pages, file for the icon sizes, lintian for what
+# Debian asks of a package. setpriv (util-linux)
 # drops to an unprivileged user for the permission tests; python3's csv module reads the CSV
 # listing back.
 LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzdata
-  dpkg-dev desktop-file-utils appstream man-db file python3)
+  dpkg-dev desktop-file-utils appstream man-db file lintian python3)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 LEDGERLY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What driving the real window needs: an X server without a screen, a tool that clicks and
