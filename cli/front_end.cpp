@@ -42,7 +42,9 @@ int ListEntries(const std::vector<std::string>& entries, const ListingOptions& o
                 Platform& platform) {
   int status = 0;
   for (const std::string& entry : entries) {
-    if (!platform.FindFirst(entry)) {
+    // No handle and no reason is a folder without entries (an empty drive root), not a failure.
+    std::string failure;
+    if (!platform.FindFirst(entry, failure) && !failure.empty()) {
       std::cerr << "ledgerly-list: cannot read folder '" << entry << "'\n";
       status = 1;
     }

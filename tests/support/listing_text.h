@@ -27,4 +27,18 @@ inline std::vector<std::string> SplitCrLf(std::string_view text) {
   return lines;
 }
 
+// The blocks of a listing, one per entry, each from the line break before its "Date and Time"
+// line up to the next block. Split by that structure, never by lengths: two runs of the same
+// entry can differ in length (the clock, the free space).
+inline std::vector<std::string> ListingBlocks(std::string_view text) {
+  constexpr std::string_view kBlockStart = "\r\nDate and Time : ";
+  std::vector<std::string> blocks;
+  for (std::size_t at = text.find(kBlockStart); at != std::string_view::npos;) {
+    const std::size_t next = text.find(kBlockStart, at + kBlockStart.size());
+    blocks.emplace_back(text.substr(at, next == std::string_view::npos ? next : next - at));
+    at = next;
+  }
+  return blocks;
+}
+
 }  // namespace ledgerly::testing

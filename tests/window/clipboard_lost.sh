@@ -21,11 +21,11 @@ wait "$offer" 2>/dev/null || true
 owner=$(find_windows --name '^Qt Selection Owner for ' | head -1)
 [ -n "$owner" ] || fail "no selection owner window of ledgerly"
 xdotool windowclose "$owner"
-click_until_window "${start[@]}" "$message_title"
+click_until_window "${start[@]}" "$message_title" "$run_deadline"
 [ "$(find_windows --onlyvisible --name "$message_title" | wc -l)" -eq 1 ] ||
   fail "more than one message is up"
 ! xclip -o -selection clipboard >/dev/null 2>&1 || fail "the clipboard has an owner"
-xdotool key Return
+keys_to_window "$message_title" Return
 wait_window_gone "$message_title"
 window_shown "$main_title" || fail "the window went"
 quit_app

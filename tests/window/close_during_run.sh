@@ -17,7 +17,7 @@ source "$(dirname "$0")/x11_session.sh"
 xclipboard -iconic &
 manager=$!
 background+=("$manager")
-await_window 30 --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
+await_window "$window_deadline" --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
 
 # Long enough to list that the close surely comes while the run goes on.
 big="$work/big"
@@ -32,15 +32,19 @@ add_folder "$big"
 # searches); a click that comes while Qt still counts the just-closed browser as modal is
 # dropped, so click again now and then until it is.
 reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -qF -- "$big/"; }
-for ((try = 0; try < 500; ++try)); do
-  reading_tree && break
-  if ((try % 100 == 0)); then click "${start[@]}"; fi
+deadline=$((SECONDS + window_deadline))
+next_click=$SECONDS
+until reading_tree || [ "$SECONDS" -ge "$deadline" ]; do
+  if [ "$SECONDS" -ge "$next_click" ]; then
+    click "${start[@]}"
+    next_click=$((SECONDS + 3))
+  fi
   sleep 0.01
 done
 reading_tree || fail "Start did not begin a run"
 "$x11_close" "$wid" || fail "x11_close could not send the close"
 # A message would wait for a click, and the program with it.
-wait_app_exit 60
+wait_app_exit "$run_deadline"
 ! xclip -o -selection clipboard 2>/dev/null | grep -q 'Date and Time' ||
   fail "the listing is on the clipboard"
 echo "ok: closed during a run, the program ended at once with status 0 and no message"
@@ -52,10 +56,10 @@ wait "$manager" 2>/dev/null || true
 "$ledgerly_list" "$small/" 2>/dev/null | comparable >"$work/expected.txt"
 start_app
 add_folder "$small"
-click_until_window "${start[@]}" "$message_title"
+click_until_window "${start[@]}" "$message_title" "$run_deadline"
 "$x11_close" "$wid" || fail "x11_close could not send the close"
 # The close is handled before the key that follows it.
-xdotool key Return
+keys_to_window "$message_title" Return
 wait_window_gone "$message_title"
 window_shown "$main_title" || fail "the window went although the message was up"
 xclip -o -selection clipboard | comparable >"$work/got.txt"

@@ -23,9 +23,9 @@ printf x >"$folder/B/日本語の名前.txt"
 run_session() {
   start_app
   add_folder "$folder"
-  click_until_window "${start[@]}" "$message_title"
+  click_until_window "${start[@]}" "$message_title" "$run_deadline"
   xclip -o -selection clipboard >"$work/while-running.txt"
-  xdotool key Return
+  keys_to_window "$message_title" Return
   wait_window_gone "$message_title"
   quit_app
 }
@@ -43,7 +43,7 @@ echo "ok: the clipboard holds ledgerly-list's text"
 
 xclipboard -iconic &
 background+=($!)
-await_window 30 --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
+await_window "$window_deadline" --class '^XClipboard$' >/dev/null || fail "xclipboard did not start"
 run_session
 xclip -o -selection clipboard 2>/dev/null | comparable >"$work/after-quit.txt" || true
 cmp -s "$work/expected.txt" "$work/after-quit.txt" ||

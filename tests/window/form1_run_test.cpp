@@ -16,6 +16,7 @@ using testing::ClipboardText;
 using testing::Comparable;
 using testing::kDone;
 using testing::kInterrupted;
+using testing::ListingBlocks;
 using testing::ListingOf;
 using testing::MessageBoxes;
 using testing::RunEventLoop;
@@ -143,12 +144,12 @@ TEST(Stop, EndsTheEntryInProgressAndTheNextEntryIsListedInFull) {
   window.form.Command1.click();
 
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kInterrupted, kDone}));
-  const std::string text = ClipboardText();
-  const std::string second = ListingOf({}, {tree.Entry() + "b/"});
-  ASSERT_FALSE(second.empty());
-  ASSERT_GE(text.size(), second.size());
-  const std::string first = text.substr(0, text.size() - second.size());
-  EXPECT_EQ(Comparable(text.substr(first.size())), Comparable(second));
+  const std::vector<std::string> blocks = ListingBlocks(ClipboardText());
+  const std::vector<std::string> second = ListingBlocks(ListingOf({}, {tree.Entry() + "b/"}));
+  ASSERT_EQ(blocks.size(), 2u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(Comparable(blocks[1]), Comparable(second[0]));
+  const std::string& first = blocks[0];
   EXPECT_EQ(first.find("f.txt"), std::string::npos);
   EXPECT_NE(first.find("Volume Name : "), std::string::npos);
   EXPECT_FALSE(first.ends_with("\r\n\r\n"));

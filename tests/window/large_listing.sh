@@ -24,10 +24,10 @@ expected_size=$(stat -c %s "$work/expected.txt")
 start_app
 add_folder "$folder"
 # The run takes a while: clicks that land on the progress panel meanwhile are harmless.
-click_until_window "${start[@]}" "$message_title" 60
+click_until_window "${start[@]}" "$message_title" "$run_deadline"
 xclip -o -selection clipboard | comparable >"$work/got.txt"
 peak=$(awk '/^VmHWM/ {print $2, $3}' "/proc/$app/status")
-xdotool key Return
+keys_to_window "$message_title" Return
 wait_window_gone "$message_title"
 quit_app
 

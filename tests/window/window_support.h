@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix_platform.h"
+#include "tests/support/listing_text.h"
 #include "tests/support/run_command.h"
 #include "window/form1.h"
 #include "window/qt_clipboard.h"

@@ -3,32 +3,17 @@
 // window manager, and xdotool can only destroy a window or end its client.
 //
 //   x11_close WINDOW_ID
-#include <xcb/xcb.h>
-
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string_view>
+
+#include "tests/window/x11_tools.h"
 
 namespace {
 
-struct Disconnect {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
-struct Free {
-  void operator()(void* reply) const { std::free(reply); }
-};
-
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
-  const auto cookie =
-      xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data());
-  const std::unique_ptr<xcb_intern_atom_reply_t, Free> reply(
-      xcb_intern_atom_reply(connection, cookie, nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+using ledgerly::testing::Atom;
+using ledgerly::testing::Connection;
+using ledgerly::testing::Owned;
 
 bool ParseWindow(std::string_view text, xcb_window_t& window) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), window);
@@ -57,8 +42,7 @@ int main(int argc, char** argv) {
   message.data.data32[1] = XCB_CURRENT_TIME;
   const auto cookie = xcb_send_event_checked(connection.get(), 0, window, XCB_EVENT_MASK_NO_EVENT,
                                              reinterpret_cast<const char*>(&message));
-  const std::unique_ptr<xcb_generic_error_t, Free> error(
-      xcb_request_check(connection.get(), cookie));
+  const Owned<xcb_generic_error_t> error(xcb_request_check(connection.get(), cookie));
   if (error) {
     std::fprintf(stderr, "x11_close: the X server refused the message (error %d)\n",
                  error->error_code);
