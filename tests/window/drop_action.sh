@@ -27,7 +27,7 @@ answered_over_list() {
 }
 
 # drag ACTION...: drags the folder onto the list from a new source offering those actions;
-# prints the action of the drop.
+# leaves the action of the drop in `dropped`.
 drag() {
   "$drag_source" "$folder" "$@" >"$out" 2>>"$work/source.err" &
   local source=$! source_wid
@@ -39,12 +39,12 @@ drag() {
   xdotool mouseup 1
   wait_until "$window_deadline" said '^result ' || fail "the drag did not end ($*)"
   wait "$source" || fail "the drag source ended with status $?: $(cat "$work/source.err")"
-  sed -n 's/^result //p' "$out"
+  dropped=$(sed -n 's/^result //p' "$out")
 }
 
-got=$(drag copy move link)
-[ "$got" = copy ] || fail "offered copy, move and link (move proposed), the list answered $got"
-got=$(drag move link)
-[ "$got" = link ] || fail "offered move and link (move proposed), the list answered $got"
+drag copy move link
+[ "$dropped" = copy ] || fail "offered copy, move and link (move proposed), the list answered $dropped"
+drag move link
+[ "$dropped" = link ] || fail "offered move and link (move proposed), the list answered $dropped"
 quit_app
 echo "ok: the drops were a copy and a link, never a move"
