@@ -46,5 +46,4 @@ drag copy move link
 [ "$dropped" = copy ] || fail "offered copy, move and link (move proposed), the list answered $dropped"
 drag move link
 [ "$dropped" = link ] || fail "offered move and link (move proposed), the list answered $dropped"
-quit_app
 echo "ok: the drops were a copy and a link, never a move"
