@@ -105,7 +105,6 @@ void FolderList::AddSorted(const std::string& entry) {
 }
 
 void FolderList::ShowEndOf(QListWidgetItem* entry) {
-  doItemsLayout();
   scrollToItem(entry);
   const int overhang = visualItemRect(entry).right() - viewport()->width() + 1;
   if (overhang > 0) {
