@@ -13,21 +13,20 @@
 
 namespace {
 
-// A folder as Add Folder stores it: absolute, ending in '/'. Nothing for a relative folder
-// when the current folder cannot be told (it was removed): "./" would name no folder.
+// A folder as Add Folder stores it: absolute, cleaned, ending in '/'. Nothing for a relative
+// folder when the current folder cannot be told (it was removed): "./" would name no folder.
 std::optional<std::string> AsEntry(const std::string& folder, std::string& failure) {
-  std::string entry = folder;
-  if (entry.front() != '/') {
+  std::string absolute = folder;
+  if (absolute.front() != '/') {
     std::error_code error;
     const std::filesystem::path cwd = std::filesystem::current_path(error);
     if (error) {
       failure = "the current folder no longer exists (" + error.message() + ")";
       return std::nullopt;
     }
-    entry = (cwd / folder).string();
+    absolute = (cwd / folder).string();
   }
-  if (entry.back() != '/') entry += '/';
-  return entry;
+  return ledgerly::cli::CleanEntry(absolute, '/');
 }
 
 }  // namespace

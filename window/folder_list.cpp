@@ -4,10 +4,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/listing_text.h"
 
@@ -42,12 +44,27 @@ QList<QByteArray> DroppedFolders(const QMimeData* mime) {
   return folders;
 }
 
-// A drag is welcome only while it carries a folder.
-void AcceptFoldersOnly(QDragMoveEvent* event) {
-  if (DroppedFolders(event->mimeData()).isEmpty())
+// A copy or a link, never a move: after a move the source may delete the original. Nothing
+// when the source offers neither.
+std::optional<Qt::DropAction> HarmlessAction(const QDropEvent* event) {
+  const Qt::DropAction proposed = event->proposedAction();
+  if (proposed == Qt::CopyAction || proposed == Qt::LinkAction) return proposed;
+  if (event->possibleActions().testFlag(Qt::CopyAction)) return Qt::CopyAction;
+  if (event->possibleActions().testFlag(Qt::LinkAction)) return Qt::LinkAction;
+  return std::nullopt;
+}
+
+// Takes the drag or drop when it carries a folder and can be a copy or a link; true when
+// taken.
+bool AcceptFoldersOnly(QDropEvent* event) {
+  const std::optional<Qt::DropAction> action = HarmlessAction(event);
+  if (!action || DroppedFolders(event->mimeData()).isEmpty()) {
     event->ignore();
-  else
-    event->acceptProposedAction();
+    return false;
+  }
+  event->setDropAction(*action);
+  event->accept();
+  return true;
 }
 
 }  // namespace
@@ -88,7 +105,21 @@ void FolderList::AddSorted(const std::string& entry) {
   added->setData(kEntryRole, QByteArray::fromStdString(entry));
   added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
   added->setCheckState(Qt::Unchecked);
+  // The list is narrow: the whole path is a hover away, and the end of the path, where
+  // entries under one parent differ, is what the list shows of a new one.
+  added->setToolTip(added->text());
+  QListWidgetItem* const shown = added.get();
   insertItem(row, added.release());
+  ShowEndOf(shown);
+}
+
+void FolderList::ShowEndOf(QListWidgetItem* entry) {
+  scrollToItem(entry);
+  const int overhang = visualItemRect(entry).right() - viewport()->width() + 1;
+  if (overhang > 0) {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() + overhang);
+  }
 }
 
 std::vector<std::string> FolderList::Entries() const {
@@ -113,13 +144,8 @@ void FolderList::dragEnterEvent(QDragEnterEvent* event) { AcceptFoldersOnly(even
 void FolderList::dragMoveEvent(QDragMoveEvent* event) { AcceptFoldersOnly(event); }
 
 void FolderList::dropEvent(QDropEvent* event) {
-  const QList<QByteArray> folders = DroppedFolders(event->mimeData());
-  if (folders.isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  for (const QByteArray& folder : folders) emit folderDropped(folder);
+  if (!AcceptFoldersOnly(event)) return;
+  for (const QByteArray& folder : DroppedFolders(event->mimeData())) emit folderDropped(folder);
 }
 
 }  // namespace ledgerly

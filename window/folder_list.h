@@ -41,6 +41,10 @@ class FolderList : public QListWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Scrolls the list so that the end of the entry's text shows.
+  void ShowEndOf(QListWidgetItem* entry);
 };
 
 }  // namespace ledgerly

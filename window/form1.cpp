@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 #include <exception>
 
@@ -78,6 +79,48 @@ class CurrentRun {
   Listing*& slot_;
 };
 
+// Swallows the user's input to one window for as long as it lives.
+class InputSwallower : public QObject {
+ public:
+  explicit InputSwallower(QWidget& window) : window_(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~InputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputSwallower(const InputSwallower&) = delete;
+  InputSwallower& operator=(const InputSwallower&) = delete;
+
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    return IsInput(event->type()) && BelongsToWindow(receiver);
+  }
+
+ private:
+  static bool IsInput(QEvent::Type type) {
+    switch (type) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool BelongsToWindow(QObject* receiver) const {
+    if (receiver == static_cast<QObject*>(window_.windowHandle())) return true;
+    const auto* widget = qobject_cast<QWidget*>(receiver);
+    return widget != nullptr && widget->window() == &window_;
+  }
+
+  QWidget& window_;
+};
+
 // A label sized to its text keeps its left edge and takes its caption's width.
 void SetCaptionSized(QLabel& label, const QString& caption) {
   label.setText(caption);
@@ -118,8 +161,11 @@ void Form1::SetUpControls() {
 
   PlacePanel(Frame3, "Frame3");
   Place(List1, "List1", 135, 60, 1815, 900);
+  // The background is fixed, so the text colour is too: a dark theme's light text would all
+  // but vanish on the grey.
   QPalette palette = List1.palette();
   palette.setColor(QPalette::Base, kListBackground);
+  palette.setColor(QPalette::Text, Qt::black);
   List1.setPalette(palette);
   Place(Command4, "Command4", 2010, 90, 1560, 330);
   Command4.setText(QStringLiteral("Add Folder"));
@@ -235,6 +281,7 @@ void Form1::Command1_Click() {
   ShowPanel(Frame2, Frame3);
   RunListingFromWindow(options);
   FlushListFile();
+  DiscardQueuedInput();
   ShowPanel(Frame3, Frame2);
   if (closeRequested_) QCoreApplication::quit();
 }
@@ -252,6 +299,13 @@ void Form1::RunListingFromWindow(const ListingOptions& options) {
     failed = true;
   }
   if (failed) MessageDisp(kMsgClipboardFailed);
+}
+
+// Input still queued when a run ends was meant for the progress panel: STOP lies where Quit
+// does, and clicks queued for STOP must not end the program once the options are back.
+void Form1::DiscardQueuedInput() {
+  const InputSwallower swallower(*this);
+  QCoreApplication::processEvents();
 }
 
 void Form1::Command2_Click() {

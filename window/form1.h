@@ -101,6 +101,7 @@ class Form1 : public QWidget, public RunHost {
   ListingOptions OptionsFromControls() const;
   void RunListingFromWindow(const ListingOptions& options);
   void ShowPanel(QFrame& shown, QFrame& hidden);
+  void DiscardQueuedInput();
   void PumpNow();
   void FlushListFile();
 
