@@ -1,17 +1,19 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
+
 #include "engine/version.h"
 
 namespace ledgerly::cli {
 
 const std::string_view kHelp =
-    "Write the names of all files under each FOLDER, subfolders included, to standard output,\n"
-    "one block per FOLDER in the order given, exactly as the Ledgerly window puts them on the\n"
-    "clipboard. Line breaks are CR LF.\n"
+    "Write the names of all files under each FOLDER, subfolders included, to\n"
+    "standard output, one block per FOLDER in the order given, exactly as the\n"
+    "Ledgerly window puts them on the clipboard. Line breaks are CR LF.\n"
     "\n"
     "Layout:\n"
-    "  --txt         one line per file with its path relative to FOLDER (the default)\n"
-    "  --csv         comma-separated fields in double quotes: full folder, name, extension\n"
+    "  --txt         one line per file, its path relative to FOLDER (the default)\n"
+    "  --csv         quoted fields separated by commas: folder, name, extension\n"
     "Switches (all on by default, as in the window):\n"
     "  --no-path     leave out the \"Starting Path\" header line\n"
     "  --no-date     leave out each file's creation time\n"
@@ -22,9 +24,17 @@ const std::string_view kHelp =
     "\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
+    "  --            take every argument that follows as a FOLDER, even one that\n"
+    "                starts with '-'\n"
     "\n"
-    "Exit status: 0 when every folder was listed, 1 when a folder could not be read (its block\n"
-    "is written all the same), 2 on a usage error.\n";
+    "Exit status:\n"
+    "  0  every folder was read to its end and the listing was written\n"
+    "  1  the listing is not complete or not written: a FOLDER or a folder below it\n"
+    "     could not be read, or only in part (each is named on standard error,\n"
+    "     \"cannot read folder 'FOLDER': REASON\"; what could be read is listed\n"
+    "     all the same), a relative FOLDER was given while the current folder no\n"
+    "     longer exists, or standard output failed\n"
+    "  2  a usage error\n";
 
 namespace {
 
@@ -91,6 +101,37 @@ Command ParseArguments(std::span<const std::string_view> args) {
   return command;
 }
 
-std::string VersionText() { return "ledgerly-list " LEDGERLY_VERSION "\n"; }
+std::string CleanEntry(std::string_view absolute, char separator) {
+  const std::size_t rootEnd = absolute.find(separator);
+  const std::string_view root =
+      rootEnd == std::string_view::npos ? std::string_view() : absolute.substr(0, rootEnd + 1);
+  std::vector<std::string_view> components;
+  std::string_view rest = absolute.substr(root.size());
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(separator), rest.size());
+    const std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(component);
+  }
+  std::string entry(root);
+  for (const std::string_view component : components) {
+    entry += component;
+    entry += separator;
+  }
+  if (entry.empty() || entry.back() != separator) entry += separator;
+  return entry;
+}
+
+std::string VersionText() {
+  return "ledgerly-list " LEDGERLY_VERSION
+         "\n"
+         "Copyright (c) 2026 The Ledgerly developers\n"
+         "MIT License: you may use, copy, change and share it. There is NO WARRANTY.\n";
+}
 
 }  // namespace ledgerly::cli

@@ -24,7 +24,13 @@ struct Command {
 // Reads the arguments after the program's name.
 Command ParseArguments(std::span<const std::string_view> args);
 
-// The version line that --version writes.
+// A FOLDER already made absolute, as the folder browser would give it and Add Folder store it:
+// repeated separators and "." components dropped, each ".." taking back the component before
+// it (never the root), one separator at the end. The root is the text up to and including the
+// first separator ("/", "C:\\").
+std::string CleanEntry(std::string_view absolute, char separator);
+
+// What --version writes: the version, the copyright and the licence.
 std::string VersionText();
 
 }  // namespace ledgerly::cli

@@ -1,57 +1,66 @@
 #include "cli/front_end.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+
+#include "engine/listing_text.h"
 
 namespace ledgerly::cli {
 
 namespace {
 
-// Standard output stands in for the clipboard; messages go to standard error.
+// Writes text to standard output at once; when that fails, names the system's reason on
+// standard error.
+bool WriteOut(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    return true;
+  }
+  const int error = errno != 0 ? errno : EIO;
+  std::cerr << "ledgerly-list: write error: " << std::strerror(error) << '\n';
+  return false;
+}
+
+// Standard output stands in for the clipboard.
 class StdoutClipboard : public Clipboard {
  public:
   void Clear() override {}
-  bool PutText(std::string text) override {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
-  }
+  bool PutText(std::string text) override { return WriteOut(text); }
 };
 
+// The run's closing messages speak of the clipboard, which is not there: the listing on
+// standard output is the answer, and a failed write has been named where it happened.
 class StderrHost : public RunHost {
  public:
   void ShowPhase(std::string_view) override {}
   void DispListFile(std::string_view) override {}
-  void MessageDisp(std::string_view Msg) override {
-    // A message of two lines reads as one line here.
-    std::cerr << "ledgerly-list: ";
-    for (std::size_t at; (at = Msg.find(kCrLf)) != std::string_view::npos;) {
-      std::cerr << Msg.substr(0, at) << ' ';
-      Msg.remove_prefix(at + kCrLf.size());
-    }
-    std::cerr << Msg << '\n';
-  }
+  void MessageDisp(std::string_view) override {}
   void PumpEvents() override {}
 };
 
 int ListEntries(const std::vector<std::string>& entries, const ListingOptions& options,
                 Platform& platform) {
-  int status = 0;
-  for (const std::string& entry : entries) {
-    // No handle and no reason is a folder without entries (an empty drive root), not a failure.
-    std::string failure;
-    if (!platform.FindFirst(entry, failure) && !failure.empty()) {
-      std::cerr << "ledgerly-list: cannot read folder '" << entry << "'\n";
-      status = 1;
-    }
-  }
   StdoutClipboard clipboard;
   StderrHost host;
   Listing listing(platform, clipboard, host, options);
-  if (!listing.RunListing(entries)) return 1;
-  return status;
+  const bool put = listing.RunListing(entries);
+  for (const UnreadFolder& unread : listing.UnreadFolders())
+    WarnUnreadFolder(unread.folder, unread.reason);
+  return put && listing.UnreadFolders().empty() ? 0 : 1;
 }
 
 }  // namespace
+
+void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
+  std::string line = "ledgerly-list: cannot read folder '";
+  AppendListingText(line, folder);
+  line += "': ";
+  AppendListingText(line, reason);
+  line += '\n';
+  std::cerr << line;
+}
 
 int UsageError(std::string_view message) {
   std::cerr << "ledgerly-list: " << message << " (try --help)\n";
@@ -62,11 +71,9 @@ int RunCommand(const Command& command, const std::vector<std::string>& entries,
                Platform& platform) {
   switch (command.action) {
     case Command::Action::Help:
-      std::cout << kUsage << kHelp;
-      return 0;
+      return WriteOut(std::string(kUsage) + std::string(kHelp)) ? 0 : 1;
     case Command::Action::Version:
-      std::cout << VersionText();
-      return 0;
+      return WriteOut(VersionText()) ? 0 : 1;
     case Command::Action::UsageError:
       return UsageError(command.error);
     case Command::Action::Run:

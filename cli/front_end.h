@@ -16,6 +16,11 @@ namespace ledgerly::cli {
 // status.
 int RunCommand(const Command& command, const std::vector<std::string>& entries, Platform& platform);
 
+// Writes "ledgerly-list: cannot read folder 'FOLDER': REASON" to standard error, control
+// characters written as '?' as in the listing, so that a name can neither split the line nor
+// reach the terminal as an escape sequence.
+void WarnUnreadFolder(std::string_view folder, std::string_view reason);
+
 // Writes "ledgerly-list: MESSAGE (try --help)" to standard error; gives 2.
 int UsageError(std::string_view message);
 

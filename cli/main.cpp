@@ -1,7 +1,9 @@
 // ledgerly-list: writes the listing of the named folders to standard output, byte for byte the
 // text the window puts on the clipboard for the same list and options.
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,16 +13,20 @@
 
 namespace {
 
-// A folder as Add Folder stores it: absolute, ending in '/'.
-std::string AsEntry(const std::string& folder) {
-  std::string entry = folder;
-  if (entry.front() != '/') {
+// A folder as Add Folder stores it: absolute, cleaned, ending in '/'. Nothing for a relative
+// folder when the current folder cannot be told (it was removed): "./" would name no folder.
+std::optional<std::string> AsEntry(const std::string& folder, std::string& failure) {
+  std::string absolute = folder;
+  if (absolute.front() != '/') {
     std::error_code error;
     const std::filesystem::path cwd = std::filesystem::current_path(error);
-    entry = (cwd / folder).string();
+    if (error) {
+      failure = "the current folder no longer exists (" + error.message() + ")";
+      return std::nullopt;
+    }
+    absolute = (cwd / folder).string();
   }
-  if (entry.back() != '/') entry += '/';
-  return entry;
+  return ledgerly::cli::CleanEntry(absolute, '/');
 }
 
 }  // namespace
@@ -30,7 +36,18 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const ledgerly::cli::Command command = ledgerly::cli::ParseArguments(args);
   std::vector<std::string> entries;
-  for (const std::string& folder : command.folders) entries.push_back(AsEntry(folder));
+  int status = 0;
+  if (command.action == ledgerly::cli::Command::Action::Run) {
+    for (const std::string& folder : command.folders) {
+      std::string failure;
+      if (std::optional<std::string> entry = AsEntry(folder, failure)) {
+        entries.push_back(std::move(*entry));
+      } else {
+        ledgerly::cli::WarnUnreadFolder(folder, failure);
+        status = 1;
+      }
+    }
+  }
   ledgerly::PosixPlatform platform;
-  return ledgerly::cli::RunCommand(command, entries, platform);
+  return std::max(status, ledgerly::cli::RunCommand(command, entries, platform));
 }

@@ -86,7 +86,12 @@ void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::st
                     Platform& platform) {
   if (options.Date) AppendDatePart(out, info, platform);
   if (options.Size) {
+    const std::size_t sizeAt = out.size();
     AppendSizePart(out, info, options.Byte);
+    // A number wider than its field has no leading space left, and its digits would read as
+    // the date's seconds: one space keeps the two apart.
+    const std::size_t field = options.Byte ? kByteSizeWidth : kScaledSizeWidth + kUnitWidth;
+    if (options.Date && out.size() - sizeAt > field) out.insert(sizeAt, 1, ' ');
     out += " : ";
   }
   AppendListingText(out, relativeFolder);

@@ -1,5 +1,6 @@
 #include "engine/listing.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/layouts.h"
@@ -32,6 +33,16 @@ class EntryScope {
 };
 
 }  // namespace
+
+std::string ClosingMessage(std::string_view message, std::size_t unreadFolders) {
+  std::string text(message);
+  if (unreadFolders == 0) return text;
+  text += kCrLf;
+  text += kMsgUnreadBefore;
+  text += std::to_string(unreadFolders);
+  text += kMsgUnreadAfter;
+  return text;
+}
 
 std::string_view CutAtTerminator(std::string_view text, char marker) {
   return text.substr(0, text.find(marker));
@@ -79,20 +90,24 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
   buffer_.reserve(kListingReserve);
+  unread_.clear();
   for (const std::string& entry : entries) {
     if (abandoned_) break;
     DoWork(entry);
   }
+  if (!abandoned_) host_.ShowPhase(kPhaseSend);
+  // Showing the phase is the host's last chance to take in a close before the put.
   if (abandoned_) return false;
-  host_.ShowPhase(kPhaseSend);
   const bool put = clipboard_.PutText(std::move(buffer_));
   buffer_.clear();
-  host_.MessageDisp(put ? kMsgDone : kMsgClipboardFailed);
+  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unread_.size()));
   return put;
 }
 
 void Listing::DoWork(const std::string& Path) {
   const EntryScope scope(platform_, Path);
+  entry_ = Path;
+  unreadInEntry_.clear();
   const std::string V = GetVName(Path);
   KeepRunning = !abandoned_;
   host_.ShowPhase(kPhaseFolders);
@@ -150,7 +165,7 @@ NameList Listing::CollectFolders(std::string_view StartPath) {
   // the order they are found, so the first one not searched yet is the next. A queue of its
   // own would hold a second copy of every path of a wide tree.
   std::size_t next = 1;
-  SearchHandle H = platform_.FindFirst(Base);
+  SearchHandle H = Search(Base);
   do {
     host_.PumpEvents();
     if (next < Result.size()) {
@@ -158,7 +173,7 @@ NameList Listing::CollectFolders(std::string_view StartPath) {
       Base = Result[next++];
       Base += platform_.Separator();
       H.reset();
-      H = platform_.FindFirst(Base);
+      H = Search(Base);
     }
     while (H && KeepRunning) {
       host_.PumpEvents();
@@ -169,7 +184,7 @@ NameList Listing::CollectFolders(std::string_view StartPath) {
         folder += N;
         Result.push_back(std::move(folder));
       }
-      if (!H->Next()) break;
+      if (!Advance(*H, Base)) break;
     }
   } while (next < Result.size() && KeepRunning);
   return Result;
@@ -178,13 +193,40 @@ NameList Listing::CollectFolders(std::string_view StartPath) {
 NameList Listing::CollectFiles(std::string_view Folder) {
   NameList Result(1);
   const std::string Base = WithSeparator(Folder);
-  for (SearchHandle H = platform_.FindFirst(Base); H;) {
+  for (SearchHandle H = Search(Base); H;) {
     const FindData& entry = H->Current();
     const std::string_view N = CutAtTerminator(entry.fileName, '\0');
     if (!IsDotEntry(N) && !entry.isFolder) Result.emplace_back(N);
-    if (!H->Next()) break;
+    if (!Advance(*H, Base)) break;
   }
   return Result;
+}
+
+SearchHandle Listing::Search(const std::string& folder) {
+  std::string failure;
+  SearchHandle search = platform_.FindFirst(folder, failure);
+  if (!failure.empty()) NoteUnread(folder, std::move(failure));
+  return search;
+}
+
+bool Listing::Advance(DirectorySearch& search, const std::string& folder) {
+  if (search.Next()) return true;
+  if (std::string failure = search.Failure(); !failure.empty())
+    NoteUnread(folder, std::move(failure));
+  return false;
+}
+
+// The walk and the file phase both read each folder: a folder is noted the first time only.
+void Listing::NoteUnread(const std::string& folder, std::string reason) {
+  if (!unreadInEntry_.insert(folder).second) return;
+  std::string named = folder;
+  // A file given as a start folder is named as given: "/x/file.txt/" would name no file.
+  if (folder == entry_ && named.size() > 1 && named.back() == platform_.Separator()) {
+    named.pop_back();
+    const std::optional<FileInfo> info = platform_.Lookup(named);
+    if (!info || info->isFolder) named = folder;
+  }
+  unread_.push_back({std::move(named), std::move(reason)});
 }
 
 std::string Listing::GetVName(std::string_view StartPath) {

@@ -2,6 +2,7 @@
 // that goes to the clipboard.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,21 @@ inline constexpr std::string_view kMsgDone =
     "ファイル名のリストを\r\nクリップ・ボードに転送しました。";
 inline constexpr std::string_view kMsgClipboardFailed = "クリップ・ボードに転送できませんでした。";
 inline constexpr std::string_view kMsgInterrupted = "処理を中断しました。";
+// The closing message's last line when folders could not be read: the count goes between.
+inline constexpr std::string_view kMsgUnreadBefore = "読み取れなかったフォルダが ";
+inline constexpr std::string_view kMsgUnreadAfter = " 個あります。";
+
+// A folder that could not be read, or was read only in part, with the system's reason.
+struct UnreadFolder {
+  // As the run names it (ending in the separator); a start folder that is no folder at all
+  // is named as it was given, without the separator added.
+  std::string folder;
+  std::string reason;
+};
+
+// The closing message: message, and when folders could not be read one more line with their
+// number.
+std::string ClosingMessage(std::string_view message, std::size_t unreadFolders);
 
 // The text up to, not including, the first marker; all of it when there is none.
 std::string_view CutAtTerminator(std::string_view text, char marker);
@@ -81,10 +97,18 @@ class Listing {
   std::string GetVName(std::string_view StartPath);
 
   const ListingBuffer& Buffer() const { return buffer_; }
+  // Every folder of the run that could not be read or was read only in part, once each per
+  // entry, in the order met.
+  const std::vector<UnreadFolder>& UnreadFolders() const { return unread_; }
 
  private:
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
+  // A search of folder (ending in the separator) that notes a failed read.
+  SearchHandle Search(const std::string& folder);
+  // Moves search on; false at the folder's end, noting a read that failed part-way.
+  bool Advance(DirectorySearch& search, const std::string& folder);
+  void NoteUnread(const std::string& folder, std::string reason);
 
   Platform& platform_;
   Clipboard& clipboard_;
@@ -93,6 +117,9 @@ class Listing {
   ListingBuffer buffer_;
   bool KeepRunning = true;
   bool abandoned_ = false;
+  std::vector<UnreadFolder> unread_;
+  std::string entry_;                    // the entry in progress
+  std::set<std::string> unreadInEntry_;  // its folders noted so far
 };
 
 }  // namespace ledgerly

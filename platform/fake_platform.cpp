@@ -1,5 +1,6 @@
 #include "platform/fake_platform.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/civil_time.h"
@@ -8,17 +9,19 @@ namespace ledgerly {
 
 class FakePlatform::Search : public DirectorySearch {
  public:
-  Search(FakePlatform& owner, std::vector<FindData> entries)
-      : owner_(owner), entries_(std::move(entries)) {
+  Search(FakePlatform& owner, std::vector<FindData> entries, std::string failure)
+      : owner_(owner), entries_(std::move(entries)), failure_(std::move(failure)) {
     ++owner_.openSearches_;
   }
   ~Search() override { --owner_.openSearches_; }
   const FindData& Current() const override { return entries_[index_]; }
   bool Next() override { return ++index_ < entries_.size(); }
+  std::string Failure() const override { return index_ < entries_.size() ? "" : failure_; }
 
  private:
   FakePlatform& owner_;
   std::vector<FindData> entries_;
+  std::string failure_;  // given once the entries are used up
   std::size_t index_ = 0;
 };
 
@@ -50,6 +53,12 @@ void FakePlatform::AddVanishingFile(const std::string& path) {
   Ensure(path, false).vanishing = true;
 }
 
+void FakePlatform::FailReading(const std::string& folder, std::size_t entries, std::string reason) {
+  Node& node = Ensure(folder, true);
+  node.readableEntries = entries;
+  node.failure = std::move(reason);
+}
+
 void FakePlatform::SetVolumeLabel(const std::string& root, const std::string& label) {
   labels_[root] = label;
 }
@@ -68,7 +77,14 @@ SearchHandle FakePlatform::FindFirst(std::string_view folder, std::string& failu
   for (const std::string& name : found->second.children) {
     entries.push_back({name, nodes_.at(found->first + '\\' + name).info.isFolder});
   }
-  return std::make_unique<Search>(*this, std::move(entries));
+  const Node& node = found->second;
+  if (!node.readableEntries) return std::make_unique<Search>(*this, std::move(entries), "");
+  entries.resize(std::min(entries.size(), *node.readableEntries));
+  if (entries.empty()) {
+    failure = node.failure;
+    return nullptr;
+  }
+  return std::make_unique<Search>(*this, std::move(entries), node.failure);
 }
 
 std::optional<FileInfo> FakePlatform::Lookup(std::string_view path) {

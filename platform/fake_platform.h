@@ -21,6 +21,9 @@ class FakePlatform : public Platform {
   void AddFile(const std::string& path, std::uint64_t size = 0, UtcTime created = {});
   // A file that a search shows but whose exact lookup fails, as if it vanished in between.
   void AddVanishingFile(const std::string& path);
+  // Searches of folder give its first `entries` entries ("." and ".." count) and then fail
+  // with reason; with 0 the folder cannot be read at all.
+  void FailReading(const std::string& folder, std::size_t entries, std::string reason);
   void SetVolumeLabel(const std::string& root, const std::string& label);
   void SetDriveSpace(const std::string& root, DiskSpace space);
   // Local time is UTC shifted by this many seconds.
@@ -44,6 +47,8 @@ class FakePlatform : public Platform {
   struct Node {
     FileInfo info;
     bool vanishing = false;
+    std::optional<std::size_t> readableEntries;  // a read fails after this many
+    std::string failure;
     std::vector<std::string> children;  // names, in the order added
   };
   class Search;

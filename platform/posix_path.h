@@ -54,4 +54,14 @@ std::string ParentPath(std::string_view path);
 // component only. Gives an invalid descriptor with errno set on failure.
 UniqueFd OpenPath(std::string_view path, int flags);
 
+// Opens relative, a path below the folder open as base, with flags (O_CLOEXEC is added), so
+// that no symbolic link on it is followed and it cannot lead out of base: the kernel resolves
+// it (openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS). Gives an invalid descriptor with
+// errno set on failure; ENOSYS or EPERM when the kernel or a seccomp filter refuses openat2.
+UniqueFd OpenBeneathByKernel(int base, std::string_view relative, int flags);
+
+// The same where openat2 is missing: each component is opened with O_NOFOLLOW | O_DIRECTORY
+// relative to the one before it; a ".." component is refused with EXDEV.
+UniqueFd OpenBeneathByComponents(int base, std::string_view relative, int flags);
+
 }  // namespace ledgerly::posix

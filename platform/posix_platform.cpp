@@ -74,17 +74,26 @@ UtcTime FromStatx(const statx_timestamp& stamp) { return {stamp.tv_sec, stamp.tv
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(std::string labelLinks) : labelLinks_(std::move(labelLinks)) {}
+PosixPlatform::PosixPlatform(std::string labelLinks, BelowStart belowStart)
+    : labelLinks_(std::move(labelLinks)), belowStart_(belowStart) {}
 
 void PosixPlatform::BeginEntry(std::string_view startFolder) {
   ForgetLookupFolder();
-  entryStart_.assign(posix::TrimTrailingSlashes(startFolder));
-  entryStart_ += '/';
+  const std::string_view start = posix::TrimTrailingSlashes(startFolder);
+  entryStart_.assign(start);
+  if (!entryStart_.empty() && entryStart_.back() != '/') entryStart_ += '/';
+  // The start folder is the user's choice and is followed when it is a link; everything the
+  // walk finds below it is reached from this descriptor, whatever later happens to the path.
+  entryFolder_ =
+      posix::OpenPath(start.empty() ? std::string_view(".") : start, O_PATH | O_DIRECTORY);
+  entryError_ = entryFolder_.Valid() ? 0 : errno;
 }
 
 void PosixPlatform::EndEntry() {
   ForgetLookupFolder();
   entryStart_.clear();
+  entryFolder_.Reset();
+  entryError_ = 0;
 }
 
 void PosixPlatform::ForgetLookupFolder() {
@@ -92,27 +101,49 @@ void PosixPlatform::ForgetLookupFolder() {
   lookupFolderPath_.clear();
 }
 
+std::optional<std::string_view> PosixPlatform::BelowEntryStart(std::string_view path) const {
+  if (entryStart_.empty() || path.size() <= entryStart_.size() || !path.starts_with(entryStart_))
+    return std::nullopt;
+  std::string_view relative = path.substr(entryStart_.size());
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  if (relative.empty()) return std::nullopt;
+  return relative;
+}
+
+posix::UniqueFd PosixPlatform::OpenBelowStart(std::string_view relative, int access) {
+  if (!entryFolder_.Valid()) {
+    errno = entryError_;
+    return {};
+  }
+  const int flags = access | O_DIRECTORY;
+  if (belowStart_ == BelowStart::KernelWhereItCan &&
+      !kernelRefusedBeneath_.load(std::memory_order_relaxed)) {
+    posix::UniqueFd fd = posix::OpenBeneathByKernel(entryFolder_.Get(), relative, flags);
+    if (fd.Valid() || (errno != ENOSYS && errno != EPERM)) return fd;
+    kernelRefusedBeneath_.store(true, std::memory_order_relaxed);
+  }
+  return posix::OpenBeneathByComponents(entryFolder_.Get(), relative, flags);
+}
+
+posix::UniqueFd PosixPlatform::OpenFolder(std::string_view folder, int access) {
+  const std::string_view path = posix::TrimTrailingSlashes(folder);
+  if (path.empty()) {
+    errno = ENOENT;
+    return {};
+  }
+  // The walk names only folders it has read as directories: a link found on the way to one
+  // replaced a folder after it was read, and is not entered.
+  if (const std::optional<std::string_view> relative = BelowEntryStart(path))
+    return OpenBelowStart(*relative, access);
+  return posix::OpenPath(path, access | O_DIRECTORY);
+}
+
 SearchHandle PosixPlatform::FindFirst(std::string_view folder, std::string& failure) {
   failure.clear();
   // A new search may come after the folders changed on disk: lookups open theirs afresh.
   ForgetLookupFolder();
 
-  const std::string_view path = posix::TrimTrailingSlashes(folder);
-  if (path.empty()) {
-    failure = SystemReason(ENOENT);
-    return nullptr;
-  }
-  std::string asFolder(path);
-  if (asFolder.back() != '/') asFolder += '/';
-  // The walk names only folders it has read as directories, so a folder below the start of the
-  // entry in progress is opened without following a link as its last component: a link there
-  // replaced the folder after it was read, and is not entered. A start folder is the user's
-  // choice and is followed when it is a link to a folder.
-  const bool belowStart = !entryStart_.empty() && asFolder.size() > entryStart_.size() &&
-                          asFolder.starts_with(entryStart_);
-
-  posix::UniqueFd fd =
-      posix::OpenPath(path, O_RDONLY | O_DIRECTORY | (belowStart ? O_NOFOLLOW : 0));
+  posix::UniqueFd fd = OpenFolder(folder, O_RDONLY);
   if (!fd.Valid()) {
     failure = SystemReason(errno);
     return nullptr;
@@ -121,7 +152,7 @@ SearchHandle PosixPlatform::FindFirst(std::string_view folder, std::string& fail
   // descriptor, which saves opening the folder again.
   auto shared = std::make_shared<const posix::UniqueFd>(std::move(fd));
   lookupFolder_ = shared;
-  lookupFolderPath_.assign(path);
+  lookupFolderPath_.assign(posix::TrimTrailingSlashes(folder));
   auto search = std::make_unique<PosixSearch>(std::move(shared));
   if (!search->Next()) {
     failure = search->Failure();
@@ -132,8 +163,7 @@ SearchHandle PosixPlatform::FindFirst(std::string_view folder, std::string& fail
 
 int PosixPlatform::LookupFolder(std::string_view folder) {
   if (lookupFolder_ && folder == lookupFolderPath_) return lookupFolder_->Get();
-  auto opened =
-      std::make_shared<const posix::UniqueFd>(posix::OpenPath(folder, O_PATH | O_DIRECTORY));
+  auto opened = std::make_shared<const posix::UniqueFd>(OpenFolder(folder, O_PATH));
   if (!opened->Valid()) {
     ForgetLookupFolder();
     return -1;

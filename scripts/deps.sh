@@ -5,14 +5,19 @@ LEDGERLY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libmount-dev libblkid-
 # What the window needs to build and to show its texts: Qt 6 Widgets, and a Japanese font for
 # the messages and the bold phase label.
 LEDGERLY_WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
+# What packing the Debian package needs: dpkg-shlibdeps (dpkg-dev) works out the library
+# dependencies, and CPack's dependency scan calls file.
+LEDGERLY_PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests need on top.
 # Real file systems for the volume tests (mkfs.ext4, mkfs.btrfs, mount, losetup), time zones,
 # and for packing and checking the Debian package: dpkg-shlibdeps, the desktop entry and
-# AppStream validators, man for the manual page, file for the icon sizes. setpriv (util-linux)
+# AppStream validators, man for the manual pages, file for the icon sizes, lintian for what
+# Debian asks of a package. setpriv (util-linux)
 # drops to an unprivileged user for the permission tests; python3's csv module reads the CSV
-# listing back.
+# listing back; libfuse3 (and fuse3's mount helper) serves a file system whose folders fail to
+# read.
 LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzdata
-  dpkg-dev desktop-file-utils appstream man-db file python3)
+  dpkg-dev desktop-file-utils appstream man-db file lintian python3 libfuse3-dev fuse3)
 # The Windows programs, cross-built and tested under Wine: mingw-w64's GCC with POSIX threads,
 # its Windows headers and libraries, Wine (64-bit), and GoogleTest's source, which is built for
 # Windows into the build tree; NSIS for the installer.

@@ -3,11 +3,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/listing_text.h"
 #include "window/folder_order.h"
@@ -22,24 +24,48 @@ std::string EntryOf(const QListWidgetItem* item) {
   return item->data(kEntryRole).toByteArray().toStdString();
 }
 
+// The path a local file URL names, as the file system's bytes: the percent-encoding of the URL
+// is decoded byte for byte, so that a name that is not valid UTF-8 keeps its bytes where a
+// conversion through text would replace them.
+QByteArray LocalPathBytes(const QUrl& url) {
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
 // The local folders among the dropped URLs; anything else is ignored.
-QStringList DroppedFolders(const QMimeData* mime) {
-  QStringList folders;
+QList<QByteArray> DroppedFolders(const QMimeData* mime) {
+  QList<QByteArray> folders;
   if (mime == nullptr || !mime->hasUrls()) return folders;
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (QFileInfo(path).isDir()) folders << path;
+    const QByteArray path = LocalPathBytes(url);
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(path.toStdString()), error))
+      folders << path;
   }
   return folders;
 }
 
-// A drag is welcome only while it carries a folder.
-void AcceptFoldersOnly(QDragMoveEvent* event) {
-  if (DroppedFolders(event->mimeData()).isEmpty())
+// A copy or a link, never a move: after a move the source may delete the original. Nothing
+// when the source offers neither.
+std::optional<Qt::DropAction> HarmlessAction(const QDropEvent* event) {
+  const Qt::DropAction proposed = event->proposedAction();
+  if (proposed == Qt::CopyAction || proposed == Qt::LinkAction) return proposed;
+  if (event->possibleActions().testFlag(Qt::CopyAction)) return Qt::CopyAction;
+  if (event->possibleActions().testFlag(Qt::LinkAction)) return Qt::LinkAction;
+  return std::nullopt;
+}
+
+// Takes the drag or drop when it carries a folder and can be a copy or a link; true when
+// taken.
+bool AcceptFoldersOnly(QDropEvent* event) {
+  const std::optional<Qt::DropAction> action = HarmlessAction(event);
+  if (!action || DroppedFolders(event->mimeData()).isEmpty()) {
     event->ignore();
-  else
-    event->acceptProposedAction();
+    return false;
+  }
+  event->setDropAction(*action);
+  event->accept();
+  return true;
 }
 
 }  // namespace
@@ -75,7 +101,21 @@ void FolderList::AddSorted(const std::string& entry) {
   added->setData(kEntryRole, QByteArray::fromStdString(entry));
   added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
   added->setCheckState(Qt::Unchecked);
+  // The list is narrow: the whole path is a hover away, and the end of the path, where
+  // entries under one parent differ, is what the list shows of a new one.
+  added->setToolTip(added->text());
+  QListWidgetItem* const shown = added.get();
   insertItem(row, added.release());
+  ShowEndOf(shown);
+}
+
+void FolderList::ShowEndOf(QListWidgetItem* entry) {
+  scrollToItem(entry);
+  const int overhang = visualItemRect(entry).right() - viewport()->width() + 1;
+  if (overhang > 0) {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() + overhang);
+  }
 }
 
 std::vector<std::string> FolderList::Entries() const {
@@ -100,13 +140,8 @@ void FolderList::dragEnterEvent(QDragEnterEvent* event) { AcceptFoldersOnly(even
 void FolderList::dragMoveEvent(QDragMoveEvent* event) { AcceptFoldersOnly(event); }
 
 void FolderList::dropEvent(QDropEvent* event) {
-  const QStringList folders = DroppedFolders(event->mimeData());
-  if (folders.isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  for (const QString& folder : folders) emit folderDropped(folder);
+  if (!AcceptFoldersOnly(event)) return;
+  for (const QByteArray& folder : DroppedFolders(event->mimeData())) emit folderDropped(folder);
 }
 
 }  // namespace ledgerly

@@ -1,6 +1,7 @@
 // The folder list: entries with a check box each, kept in the order a user expects.
 #pragma once
 
+#include <QByteArray>
 #include <QListWidget>
 #include <QString>
 #include <string>
@@ -33,13 +34,17 @@ class FolderList : public QListWidget {
   void RemoveTicked();
 
  signals:
-  // A folder was dropped on the list (its local path, as the file manager gave it).
-  void folderDropped(const QString& path);
+  // A folder was dropped on the list: its local path, the bytes the file manager gave.
+  void folderDropped(const QByteArray& path);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Scrolls the list so that the end of the entry's text shows.
+  void ShowEndOf(QListWidgetItem* entry);
 };
 
 }  // namespace ledgerly

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 #include <exception>
 
@@ -78,6 +79,48 @@ class CurrentRun {
   Listing*& slot_;
 };
 
+// Swallows the user's input to one window for as long as it lives.
+class InputSwallower : public QObject {
+ public:
+  explicit InputSwallower(QWidget& window) : window_(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~InputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputSwallower(const InputSwallower&) = delete;
+  InputSwallower& operator=(const InputSwallower&) = delete;
+
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    return IsInput(event->type()) && BelongsToWindow(receiver);
+  }
+
+ private:
+  static bool IsInput(QEvent::Type type) {
+    switch (type) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool BelongsToWindow(QObject* receiver) const {
+    if (receiver == static_cast<QObject*>(window_.windowHandle())) return true;
+    const auto* widget = qobject_cast<QWidget*>(receiver);
+    return widget != nullptr && widget->window() == &window_;
+  }
+
+  QWidget& window_;
+};
+
 // A label sized to its text keeps its left edge and takes its caption's width.
 void SetCaptionSized(QLabel& label, const QString& caption) {
   label.setText(caption);
@@ -118,8 +161,11 @@ void Form1::SetUpControls() {
 
   PlacePanel(Frame3, "Frame3");
   Place(List1, "List1", 135, 60, 1815, 900);
+  // The background is fixed, so the text colour is too: a dark theme's light text would all
+  // but vanish on the grey.
   QPalette palette = List1.palette();
   palette.setColor(QPalette::Base, kListBackground);
+  palette.setColor(QPalette::Text, Qt::black);
   List1.setPalette(palette);
   Place(Command4, "Command4", 2010, 90, 1560, 330);
   Command4.setText(QStringLiteral("Add Folder"));
@@ -170,7 +216,8 @@ void Form1::WireHandlers() {
   connect(&Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
   connect(&Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
   connect(&Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
-  connect(&List1, &FolderList::folderDropped, this, &Form1::AddListEntry);
+  connect(&List1, &FolderList::folderDropped, this,
+          [this](const QByteArray& path) { AddListEntry(path.toStdString()); });
 }
 
 void Form1::Form_Load() {
@@ -234,6 +281,7 @@ void Form1::Command1_Click() {
   ShowPanel(Frame2, Frame3);
   RunListingFromWindow(options);
   FlushListFile();
+  DiscardQueuedInput();
   ShowPanel(Frame3, Frame2);
   if (closeRequested_) QCoreApplication::quit();
 }
@@ -253,6 +301,13 @@ void Form1::RunListingFromWindow(const ListingOptions& options) {
   if (failed) MessageDisp(kMsgClipboardFailed);
 }
 
+// Input still queued when a run ends was meant for the progress panel: STOP lies where Quit
+// does, and clicks queued for STOP must not end the program once the options are back.
+void Form1::DiscardQueuedInput() {
+  const InputSwallower swallower(*this);
+  QCoreApplication::processEvents();
+}
+
 void Form1::Command2_Click() {
   if (run_ != nullptr) run_->RequestStop();
 }
@@ -265,11 +320,11 @@ void Form1::Command5_Click() { List1.RemoveTicked(); }
 
 void Form1::GetPathName() {
   const QString folder = browser_(this, QString::fromUtf8(kBrowserTitle));
-  if (!folder.isEmpty()) AddListEntry(folder);
+  if (!folder.isEmpty()) AddListEntry(QFile::encodeName(folder).toStdString());
 }
 
-void Form1::AddListEntry(const QString& folder) {
-  std::string entry = QFile::encodeName(folder).toStdString();
+void Form1::AddListEntry(std::string entry) {
+  if (entry.empty()) return;
   if (entry.back() != platform_.Separator()) entry += platform_.Separator();
   List1.AddSorted(entry);
 }
@@ -287,7 +342,12 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::ShowPhase(std::string_view text) {
   SetCaptionSized(Label2, FromUtf8(text));
   Label2.repaint();
-  FlushListFile();
+  // The put comes next, and the run may have taken no events for long (the last folder's
+  // files): a close that came meanwhile is taken in now, so that nothing is put.
+  if (text == kPhaseSend)
+    PumpNow();
+  else
+    FlushListFile();
 }
 
 void Form1::DispListFile(std::string_view strTempText) {
@@ -307,10 +367,11 @@ void Form1::FlushListFile() {
 }
 
 void Form1::MessageDisp(std::string_view Msg) {
-  // Once the window is closing nobody waits for a message; a put that was already under way
-  // when the close came still finishes, and would otherwise tell about it.
+  // A close that came during the put (which takes in no user input) or while the run took no
+  // events is taken in now: behind a modal box it would be refused. Once the window is closing
+  // nobody waits for a message.
+  PumpNow();
   if (closeRequested_) return;
-  FlushListFile();
   QString text = FromUtf8(Msg);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok,

@@ -91,10 +91,12 @@ class Form1 : public QWidget, public RunHost {
   void Command4_Click();  // Add Folder
   void Command5_Click();  // Delete Selected
   void GetPathName();
-  void AddListEntry(const QString& folder);
+  // Adds a folder path (the file system's bytes) ending it with the separator.
+  void AddListEntry(std::string entry);
   ListingOptions OptionsFromControls() const;
   void RunListingFromWindow(const ListingOptions& options);
   void ShowPanel(QFrame& shown, QFrame& hidden);
+  void DiscardQueuedInput();
   void PumpNow();
   void FlushListFile();
 

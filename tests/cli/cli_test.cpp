@@ -3,6 +3,7 @@
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/unread_warnings.h"
 
 namespace ledgerly {
 namespace {
@@ -54,9 +55,9 @@ TEST(LedgerlyList, ListsEveryFileInOrderWithoutFollowingLinks) {
                                       "sub/deeper/x"}));
   EXPECT_TRUE(result.out.starts_with("\r\nDate and Time : "));
   EXPECT_TRUE(result.out.ends_with("\r\n"));
-  // The closing message goes to standard error, never into the listing.
+  // Nothing went to a clipboard, so nothing says so.
   EXPECT_EQ(result.out.find("クリップ"), std::string::npos);
-  EXPECT_NE(result.err.find("ファイル名のリストを"), std::string::npos);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST(LedgerlyList, FoldersAreTakenAsAddFolderStoresThem) {
@@ -64,10 +65,11 @@ TEST(LedgerlyList, FoldersAreTakenAsAddFolderStoresThem) {
   tree.File("one/f");
   tree.File("two/g");
   const std::string cli = LEDGERLY_LIST_BIN;
-  // Relative and without a trailing '/', in the order given (not sorted).
+  // Relative, without a trailing '/' or with '.', '..' and repeated separators, in the order
+  // given (not sorted); ".." is taken back by the text alone, "gone" need not exist.
   const auto relative = RunCommand({"/bin/sh", "-c",
                                     "cd '" + tree.Root().string() + "' && exec '" + cli +
-                                        "' --no-date --no-size --no-free two one"});
+                                        "' --no-date --no-size --no-free ./two/. one//gone/../"});
   const auto absolute = RunCommand(
       {cli, "--no-date", "--no-size", "--no-free", tree.Entry() + "two/", tree.Entry() + "one/"});
   ASSERT_EQ(relative.status, 0) << relative.err;
@@ -101,11 +103,44 @@ TEST(LedgerlyList, UnreadableFolderKeepsItsBlockWarnsAndExitsOne) {
   tree.File("f");
   const auto result = RunCommand(Bare({tree.Entry() + "gone", tree.Entry()}));
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("cannot read folder '" + tree.Entry() + "gone/'"), std::string::npos);
+  EXPECT_EQ(testing::UnreadWarnings(result.err),
+            std::vector<std::string>{
+                testing::UnreadWarning(tree.Entry() + "gone/", "No such file or directory")})
+      << result.err;
   // Two blocks: the missing folder's header only, then the readable one.
   EXPECT_EQ(FileLines(result.out), (std::vector<std::string>{"f"}));
   const std::size_t first = result.out.find("Date and Time : ");
   EXPECT_NE(result.out.find("Date and Time : ", first + 1), std::string::npos);
+}
+
+TEST(LedgerlyList, WarningsWriteControlCharactersInNamesAsTheListingDoes) {
+  TempTree tree;
+  const auto result = RunCommand(Bare({tree.Entry() + "gone\n\x1b[31mred\x7f"}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(testing::UnreadWarnings(result.err),
+            std::vector<std::string>{testing::UnreadWarning(tree.Entry() + "gone??[31mred?/",
+                                                            "No such file or directory")})
+      << result.err;
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+}
+
+TEST(LedgerlyList, RelativeFolderWithTheCurrentFolderGoneIsAnErrorAndTheRestIsListed) {
+  TempTree tree;
+  tree.File("kept/f");
+  tree.Dir("cwd");
+  // The shell stands in the folder it then removes, and runs ledgerly-list there.
+  const auto result =
+      RunCommand({"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && shift && exec \"$@\"", "sh",
+                  tree.Path("cwd").string(), LEDGERLY_LIST_BIN, "--no-date", "--no-size", "sub",
+                  tree.Entry() + "kept"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(testing::UnreadWarnings(result.err),
+            std::vector<std::string>{testing::UnreadWarning(
+                "sub", "the current folder no longer exists (No such file or directory)")})
+      << result.err;
+  EXPECT_EQ(result.out.find("Starting Path : ./"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Starting Path : " + tree.Entry() + "kept/"), std::string::npos);
+  EXPECT_EQ(FileLines(result.out), (std::vector<std::string>{"f"}));
 }
 
 TEST(LedgerlyList, UsageErrorsExitTwoWithOneLineOnStandardError) {
@@ -125,12 +160,48 @@ TEST(LedgerlyList, UsageErrorsExitTwoWithOneLineOnStandardError) {
 TEST(LedgerlyList, HelpAndVersion) {
   const auto version = RunCommand({LEDGERLY_LIST_BIN, "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "ledgerly-list 2.7\n");
+  EXPECT_TRUE(version.out.starts_with("ledgerly-list 2.7\n")) << version.out;
+  EXPECT_NE(version.out.find("\nCopyright (c) 2026 The Ledgerly developers\n"), std::string::npos);
+  EXPECT_NE(version.out.find("MIT License"), std::string::npos);
+  EXPECT_EQ(version.err, "");
   const auto help = RunCommand({LEDGERLY_LIST_BIN, "--help"});
   EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
   for (const char* option : {"--txt", "--csv", "--no-path", "--no-date", "--no-size", "--no-byte",
-                             "--no-volume", "--no-free"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+                             "--no-volume", "--no-free", "--help", "--version", "-- "}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  // A terminal of 80 columns shows every line whole, with room for the cursor.
+  for (const std::string& text : {help.out, version.out}) {
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      EXPECT_LE(end - at, 79u) << text.substr(at, end - at);
+    }
+    EXPECT_EQ(at, text.size()) << "the last line ends in a line break";
+  }
+}
+
+TEST(LedgerlyList, AFailedWriteIsNamedAndExitsOne) {
+  TempTree tree;
+  tree.File("f");
+  struct Case {
+    const char* redirect;
+    const char* reason;
+  };
+  const Case outputs[] = {
+      {">/dev/full", "No space left on device"},
+      {">&-", "Bad file descriptor"},
+  };
+  for (const Case& output : outputs) {
+    for (const std::string& arg : {tree.Entry(), std::string("--help"), std::string("--version")}) {
+      SCOPED_TRACE(std::string(output.redirect) + " " + arg);
+      // The reason in the C locale's words, whatever the user's locale is.
+      const auto result = RunCommand({"/bin/sh", "-c",
+                                      std::string("LC_ALL=C exec \"$0\" \"$1\" ") + output.redirect,
+                                      LEDGERLY_LIST_BIN, arg});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, std::string("ledgerly-list: write error: ") + output.reason + "\n");
+    }
   }
 }
 

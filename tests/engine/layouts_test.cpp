@@ -148,6 +148,32 @@ TEST_F(LayoutsTest, UnreadableSpaceLeavesBothTextsEmpty) {
             Block("\r\nStarting Path : D:\\y\\\r\nFree Disk Space : \r\nDisk Space : ", {}, ""));
 }
 
+TEST(ComposeFileLine, SizeWiderThanItsFieldStandsOneSpaceApartFromTheDate) {
+  const std::string date = "2005/07/27 16:04:48";
+  const struct {
+    std::uint64_t size;
+    const char* on;
+    std::string line;
+  } cases[] = {
+      {999'999'999'999, "Date Size Byte", date + "999999999999 : f"},
+      {1'000'000'000'000, "Date Size Byte", date + " 1000000000000 : f"},
+      {1'412'884'901'888'000, "Date Size Byte", date + " 1412884901888000 : f"},
+      {1'000'000'000'000, "Size Byte", "1000000000000 : f"},
+      {9999 * kGB, "Date Size", date + "9999GB : f"},
+      {10000 * kGB, "Date Size", date + " 10000GB : f"},
+      {10000 * kGB, "Size", "10000GB : f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " " + c.on);
+    FakePlatform one;
+    one.SetUtcOffset(kOffset);
+    one.AddFile("C:\\x\\f", c.size, kCreated);
+    ListingBuffer line;
+    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", Options(Layout::TXT, c.on), one);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
 TEST_F(LayoutsTest, VanishedFileKeepsItsLineWithBlankDateAndSize) {
   fs.AddVanishingFile("C:\\x\\gone.txt");
   const std::string date(19, ' ');

@@ -222,5 +222,52 @@ TEST_F(ListingRunTest, FailedClipboardPutIsReportedAsAFailure) {
   EXPECT_EQ(host.messages, (std::vector<std::string>{"クリップ・ボードに転送できませんでした。"}));
 }
 
+TEST_F(ListingRunTest, FoldersReadOnlyInPartKeepWhatWasReadAndAreToldOnceEach) {
+  fs.AddFile("C:\\x\\top.txt");
+  fs.AddFile("C:\\x\\part\\one.txt");
+  fs.AddFile("C:\\x\\part\\two.txt");
+  fs.AddFile("C:\\x\\part\\inner\\hidden.txt");
+  fs.AddFile("C:\\x\\closed\\never.txt");
+  fs.AddFile("C:\\file.txt");
+  // ".", ".." and one.txt are read, then the read fails.
+  fs.FailReading("C:\\x\\part", 3, "Read failed.");
+  fs.FailReading("C:\\x\\closed", 0, "Access is denied.");
+
+  Listing listing(fs, clipboard, host, AllOff());
+  ASSERT_TRUE(listing.RunListing({"C:\\x\\", "C:\\file.txt\\", "C:\\gone\\"}));
+  // The listing text is what could be read, in the usual shape.
+  EXPECT_EQ(clipboard.text,
+            Head() + "\r\ntop.txt\r\npart\\one.txt\r\n" + Head() + "\r\n" + Head() + "\r\n");
+  std::vector<std::pair<std::string, std::string>> unread;
+  for (const UnreadFolder& folder : listing.UnreadFolders())
+    unread.emplace_back(folder.folder, folder.reason);
+  // A file given as a start folder is named without the separator the entry added.
+  EXPECT_EQ(unread, (std::vector<std::pair<std::string, std::string>>{
+                        {"C:\\x\\part\\", "Read failed."},
+                        {"C:\\x\\closed\\", "Access is denied."},
+                        {"C:\\file.txt", "The system cannot find the path specified."},
+                        {"C:\\gone\\", "The system cannot find the path specified."}}));
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。\r\n"
+                                      "読み取れなかったフォルダが 4 個あります。"}));
+  EXPECT_EQ(fs.OpenSearches(), 0);
+}
+
+TEST_F(ListingRunTest, ClosingMessageCountsUnreadFoldersOnlyWhenThereAreAny) {
+  const struct {
+    std::string_view message;
+    std::size_t unread;
+    std::string expected;
+  } cases[] = {
+      {kMsgDone, 0, "ファイル名のリストを\r\nクリップ・ボードに転送しました。"},
+      {kMsgDone, 1,
+       "ファイル名のリストを\r\nクリップ・ボードに転送しました。\r\n読み取れなかったフォルダが 1 "
+       "個あります。"},
+      {kMsgClipboardFailed, 12,
+       "クリップ・ボードに転送できませんでした。\r\n読み取れなかったフォルダが 12 個あります。"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClosingMessage(c.message, c.unread), c.expected);
+}
+
 }  // namespace
 }  // namespace ledgerly

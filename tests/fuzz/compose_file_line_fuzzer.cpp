@@ -125,8 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string date = options.Date ? ExpectedDate(info, offset, platform) : "";
   const std::string sized = options.Size ? ExpectedSize(info, options.Byte) : "";
   if (options.layout == ledgerly::Layout::TXT) {
+    // A size wider than its field stands one space apart from the date.
+    const std::size_t field = options.Byte ? 12 : 6;
+    const std::string apart = options.Date && sized.size() > field ? " " : "";
     const std::string expected =
-        date + (options.Size ? sized + " : " : "") + Shown(relative) + Shown(name);
+        date + (options.Size ? apart + sized + " : " : "") + Shown(relative) + Shown(name);
     LEDGERLY_CHECK(line == expected, line);
     return 0;
   }

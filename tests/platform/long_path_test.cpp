@@ -88,6 +88,23 @@ TEST_F(LongPath, DeepestFolderIsSearchedAndItsFileLookedUp) {
   EXPECT_FALSE(platform.Lookup(deepest + "/missing"));
 }
 
+TEST_F(LongPath, DeepestFolderBelowTheStartFolderIsOpenedFromItEitherWay) {
+  using BelowStart = PosixPlatform::BelowStart;
+  for (const BelowStart way : {BelowStart::KernelWhereItCan, BelowStart::ComponentByComponent}) {
+    SCOPED_TRACE(way == BelowStart::KernelWhereItCan ? "openat2" : "by components");
+    PosixPlatform platform("/dev/disk/by-label", way);
+    platform.BeginEntry(tree_.Entry());
+    const std::string deepest = chain_.DeepestPath();
+    const SearchHandle search = platform.FindFirst(deepest + "/");
+    ASSERT_TRUE(search);
+    const auto leaf = platform.Lookup(deepest + "/leaf.txt");
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->size, 5u);
+    EXPECT_TRUE(platform.FindFirst(deepest + "/end/"));
+    platform.EndEntry();
+  }
+}
+
 TEST_F(LongPath, WalkFromTheTopReachesEveryLevel) {
   PosixPlatform platform;
   std::string folder = tree_.Entry();

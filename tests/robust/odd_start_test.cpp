@@ -86,7 +86,14 @@ TEST(OddStart, KernelFileSystemsAreWalkedToTheEnd) {
     }
     const LimitedRun run = testing::RunWithLimit({LEDGERLY_LIST_BIN, folder}, kLimitSeconds);
     ASSERT_FALSE(run.timedOut) << folder << " did not end within " << kLimitSeconds << " s";
-    EXPECT_EQ(run.status, 0) << folder << ": " << run.err;
+    // Some of their folders are closed even to root, and processes come and go: each such
+    // folder is told, and only then is the status 1.
+    const std::vector<std::string> warnings = testing::UnreadWarnings(run.err);
+    EXPECT_EQ(run.status, warnings.empty() ? 0 : 1) << folder << ": " << run.err;
+    for (const std::string& warning : warnings) {
+      EXPECT_TRUE(warning.starts_with("ledgerly-list: cannot read folder '" + std::string(folder)))
+          << warning;
+    }
     const std::vector<Block> blocks = testing::ParseBlocks(run.out);
     ASSERT_EQ(blocks.size(), 1u) << folder;
     EXPECT_GT(blocks[0].files.size(), 100u) << folder;
@@ -95,7 +102,7 @@ TEST(OddStart, KernelFileSystemsAreWalkedToTheEnd) {
   }
 }
 
-TEST(OddStart, PathsThatAreNoFolderGiveTheirHeaderAndExitOne) {
+TEST(OddStart, PathsThatAreNoFolderGiveTheirHeaderAndAWarningThatSaysWhatIsWrong) {
   TempTree tree;
   tree.File("file.txt", "text");
   ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
@@ -105,16 +112,31 @@ TEST(OddStart, PathsThatAreNoFolderGiveTheirHeaderAndExitOne) {
   tree.Dir("removed");
   std::filesystem::remove(tree.Path("removed"));
 
-  for (const char* name : {"file.txt", "fifo", "dangling", "to-file", "removed"}) {
-    const std::string path = tree.Entry() + name;
+  struct Case {
+    const char* name;
+    const char* named;  // as the warning names it
+    const char* reason;
+  };
+  // What is no folder at all is named as given, without a separator added.
+  const Case cases[] = {
+      {"file.txt", "file.txt", "Not a directory"},
+      {"fifo", "fifo", "Not a directory"},
+      {"to-file", "to-file", "Not a directory"},
+      {"dangling", "dangling", "No such file or directory"},
+      {"removed", "removed/", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = tree.Entry() + c.name;
     const LimitedRun run = testing::RunWithLimit({LEDGERLY_LIST_BIN, path}, kLimitSeconds);
-    ASSERT_FALSE(run.timedOut) << name;
-    EXPECT_EQ(run.status, 1) << name;
-    EXPECT_NE(run.err.find("cannot read folder '" + path + "/'"), std::string::npos) << run.err;
+    ASSERT_FALSE(run.timedOut) << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(testing::UnreadWarnings(run.err),
+              std::vector<std::string>{testing::UnreadWarning(tree.Entry() + c.named, c.reason)})
+        << run.err;
     const std::vector<Block> blocks = testing::ParseBlocks(run.out);
-    ASSERT_EQ(blocks.size(), 1u) << name;
-    EXPECT_EQ(blocks[0].header.size(), 5u) << name;
-    EXPECT_TRUE(blocks[0].files.empty()) << name;
+    ASSERT_EQ(blocks.size(), 1u) << c.name;
+    EXPECT_EQ(blocks[0].header.size(), 5u) << c.name;
+    EXPECT_TRUE(blocks[0].files.empty()) << c.name;
   }
 }
 

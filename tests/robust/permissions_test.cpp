@@ -54,10 +54,17 @@ class Permissions : public ::testing::Test {
   TempTree tree_;
 };
 
-TEST_F(Permissions, FoldersThatCannotBeReadOrSearchedGiveNoLinesOfTheirOwnAndTheWalkGoesOn) {
+TEST_F(Permissions, FoldersThatCannotBeReadAreToldOnceEachAndTheWalkGoesOn) {
   const LimitedRun run = ListAsUser(tree_.Path("tree").string());
   ASSERT_FALSE(run.timedOut);
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  // The walk and the file phase both try each of them; each is told once.
+  EXPECT_EQ(testing::UnreadWarnings(run.err),
+            (std::vector<std::string>{
+                testing::UnreadWarning(tree_.Path("tree/b-locked/").string(), "Permission denied"),
+                testing::UnreadWarning(tree_.Path("tree/c-names-only/sub/").string(),
+                                       "Permission denied")}))
+      << run.err;
   const std::vector<Block> blocks = testing::ParseBlocks(run.out);
   ASSERT_EQ(blocks.size(), 1u) << run.out;
   std::map<std::string, std::string> lines;  // path -> date and size part
@@ -79,7 +86,9 @@ TEST_F(Permissions, UnreadableStartFolderGivesItsHeaderWarnsAndExitsOne) {
   const LimitedRun run = ListAsUser(locked);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("cannot read folder '" + locked + "/'"), std::string::npos) << run.err;
+  EXPECT_EQ(testing::UnreadWarnings(run.err),
+            std::vector<std::string>{testing::UnreadWarning(locked + "/", "Permission denied")})
+      << run.err;
   const std::vector<Block> blocks = testing::ParseBlocks(run.out);
   ASSERT_EQ(blocks.size(), 1u) << run.out;
   EXPECT_TRUE(blocks[0].files.empty());

@@ -134,6 +134,17 @@ class Races : public ::testing::Test {
     for (const auto& [path, times] : stableSeen) EXPECT_EQ(times, 1) << path;
   }
 
+  // A churned folder that went, or turned into a link, after the walk found it could not be
+  // read and is told; a stable folder always can.
+  void CheckWarnings(const std::vector<std::string>& warnings) {
+    const std::regex churned(
+        "ledgerly-list: cannot read folder '" + tree_.Entry() +
+        R"((churn-d\d+|churn-l)/': (No such file or directory|Not a directory|Too many levels of symbolic links))");
+    for (const std::string& warning : warnings) {
+      EXPECT_TRUE(std::regex_match(warning, churned)) << warning;
+    }
+  }
+
   TempTree tree_;
 };
 
@@ -144,7 +155,8 @@ TEST_F(Races, ListingsTakenWhileTheTreeChangesHoldEveryStableFileAndNothingInven
     const testing::LimitedRun listed =
         testing::RunWithLimit({LEDGERLY_LIST_BIN, tree_.Entry()}, kLimitSeconds);
     ASSERT_FALSE(listed.timedOut);
-    ASSERT_EQ(listed.status, 0) << listed.err;
+    CheckWarnings(testing::UnreadWarnings(listed.err));
+    ASSERT_EQ(listed.status, testing::UnreadWarnings(listed.err).empty() ? 0 : 1) << listed.err;
     CheckListing(listed.out);
 
     PosixPlatform platform;
@@ -153,6 +165,10 @@ TEST_F(Races, ListingsTakenWhileTheTreeChangesHoldEveryStableFileAndNothingInven
     Listing listing(platform, clipboard, host, ListingOptions{});
     ASSERT_TRUE(listing.RunListing({tree_.Entry()}));
     CheckListing(clipboard.text);
+    std::vector<std::string> warnings;
+    for (const UnreadFolder& unread : listing.UnreadFolders())
+      warnings.push_back(testing::UnreadWarning(unread.folder, unread.reason));
+    CheckWarnings(warnings);
   }
   EXPECT_TRUE(churn.Stop()) << "the churn ended before the listings did";
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/listing_text.h"
+#include "tests/support/unread_warnings.h"
 
 extern char** environ;
 

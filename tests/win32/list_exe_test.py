@@ -77,6 +77,11 @@ def windows_order(lines, folder_of):
     return sorted(lines, key=lambda line: folder_of(line).encode("utf-8"))
 
 
+def folder_named(warning):
+    """A warning up to the folder it names, without the system's reason."""
+    return warning.split("': ", 1)[0] + "'"
+
+
 class ListExe(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -191,11 +196,12 @@ class ListExe(unittest.TestCase):
                     for m in messages(linux.stderr)]
                 got = messages(windows.stderr)
                 if status == 1:
-                    # Any reason the system gives in between is each system's own; the warning
-                    # naming the folder and the closing message are the same.
-                    self.assertEqual(got[0], to_windows[0])
-                    self.assertIn(f"cannot read folder '{windows_path(missing)}\\'", got[0])
-                    self.assertEqual(got[-1], to_windows[-1])
+                    # The reason after the folder is each system's own words; the warnings
+                    # name the same folders.
+                    self.assertEqual([folder_named(m) for m in got],
+                                     [folder_named(m) for m in to_windows])
+                    self.assertEqual(folder_named(got[0]),
+                                     f"ledgerly-list: cannot read folder '{windows_path(missing)}\\'")
                     self.assertEqual(len(file_lines(windows.stdout)),
                                      len(file_lines(linux.stdout)))
                 else:

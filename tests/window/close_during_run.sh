@@ -28,21 +28,36 @@ printf hello >"$small/a/top.txt"
 
 start_app
 add_folder "$big"
-# The run is under way once the program reads the tree (it holds a descriptor of the folder it
-# searches); a click that comes while Qt still counts the just-closed browser as modal is
-# dropped, so click again now and then until it is.
+# The close must come while the run goes on, however fast the machine: the program is stopped
+# (SIGSTOP) at a moment it holds a descriptor of a folder of the tree, which it does only inside
+# the walk or the file phase, before the put; the close waits in its queue until it goes on.
+# A click that comes while Qt still counts the just-closed browser as modal is dropped, and a
+# run can end between two looks, so Start is clicked again until the program is caught.
 reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -qF -- "$big/"; }
-deadline=$((SECONDS + window_deadline))
+caught_reading() {
+  kill -STOP "$app"
+  reading_tree && return
+  kill -CONT "$app"
+  return 1
+}
+deadline=$((SECONDS + run_deadline))
 next_click=$SECONDS
-until reading_tree || [ "$SECONDS" -ge "$deadline" ]; do
+until caught_reading; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "Start did not begin a run that could be caught"
+  if window_shown "$message_title"; then
+    # The run ended before it was caught: dismiss its message and start another.
+    keys_to_window "$message_title" Return
+    wait_window_gone "$message_title"
+    next_click=$SECONDS
+  fi
   if [ "$SECONDS" -ge "$next_click" ]; then
     click "${start[@]}"
     next_click=$((SECONDS + 3))
   fi
   sleep 0.01
 done
-reading_tree || fail "Start did not begin a run"
 "$x11_close" "$wid" || fail "x11_close could not send the close"
+kill -CONT "$app"
 # A message would wait for a click, and the program with it.
 wait_app_exit "$run_deadline"
 ! xclip -o -selection clipboard 2>/dev/null | grep -q 'Date and Time' ||

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <memory>
 
 #include "engine/listing.h"
 #include "tests/support/temp_tree.h"
@@ -153,6 +155,58 @@ TEST(Stop, EndsTheEntryInProgressAndTheNextEntryIsListedInFull) {
   EXPECT_FALSE(first.ends_with("\r\n\r\n"));
 }
 
+// Queues a left click at the middle of the widget as the window system delivers one: to the
+// window, which hands it to whatever control lies under it when it is processed.
+void QueueClick(Form1& form, const QWidget& at) {
+  QWindow* window = form.windowHandle();
+  const QPointF local = at.mapTo(&form, at.rect().center());
+  const QPointF global = form.mapToGlobal(local);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    auto event = std::make_unique<QMouseEvent>(type, local, local, global, Qt::LeftButton, held,
+                                               Qt::NoModifier);
+    // Far apart in time, so that no two clicks make a double click.
+    static ulong timestamp = 0;
+    timestamp += 10'000;
+    event->setTimestamp(timestamp);
+    // The event queue takes the event over.
+    QCoreApplication::postEvent(window, event.release());
+  }
+}
+
+TEST(Stop, ClicksQueuedWhileTheProgressShowedNeverReachTheOptions) {
+  TempTree tree;
+  Window window;
+  ASSERT_TRUE(window.WaitExposed());
+  AddTwoEntries(tree, window);
+  Form1& form = window.form;
+  int quitClicks = 0;
+  QObject::connect(&form.Command3, &QPushButton::clicked, [&] { ++quitClicks; });
+  MessageBoxes boxes(form);
+  // Clicks on STOP, which lies over Quit, and where Path lies, still waiting when the closing
+  // message goes.
+  boxes.before_dismiss = [&](const testing::SeenBox& box) {
+    if (box.text.toStdString() != kDone) return;
+    ASSERT_TRUE(form.Command2.geometry().intersects(form.Command3.geometry()));
+    QueueClick(form, form.Command2);
+    QueueClick(form, form.CheckPath);
+  };
+  QTimer::singleShot(0, &form.Command2, &QPushButton::click);
+  form.Command1.click();
+  QCoreApplication::processEvents();
+
+  ASSERT_EQ(boxes.Texts(), (std::vector<std::string>{kInterrupted, kDone}));
+  EXPECT_TRUE(form.Frame3.isVisible());
+  EXPECT_EQ(quitClicks, 0);
+  EXPECT_TRUE(form.CheckPath.isChecked());
+  // Clicks that come once the options are back are the user's.
+  QueueClick(form, form.CheckPath);
+  QueueClick(form, form.CheckSize);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form.CheckPath.isChecked());
+  EXPECT_FALSE(form.CheckSize.isChecked());
+}
+
 TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheProgram) {
   TempTree tree;
   Window window;
@@ -174,6 +228,19 @@ TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheProgram) {
   EXPECT_TRUE(boxes.seen.empty());
   EXPECT_EQ(ClipboardText(), "");
   EXPECT_FALSE(window.form.isVisible());
+}
+
+TEST(Start, ClosingMessageTellsHowManyFoldersCouldNotBeRead) {
+  TempTree tree;
+  tree.File("a/f.txt");
+  Window window;
+  window.Add(tree.Path("a").string());
+  window.Add(tree.Path("gone").string());
+  window.Add(tree.Path("a/f.txt").string());
+  MessageBoxes boxes(window.form);
+  window.form.Command1.click();
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{kDone + "\n読み取れなかったフォルダが 2 個あります。"});
 }
 
 TEST(Quit, EndsTheProgramFromIdleAsClosingTheWindowDoes) {

@@ -189,13 +189,19 @@ TEST(Close, InEveryPhaseOfARunEndsTheRunAndTheProgramCleanly) {
     std::vector<std::string> messages;
     Held held;
   };
+  // Two moments that no phase text marks.
+  const std::string afterLastFile = "after the last file";
+  const std::string duringPut = "during the put";
   const Case cases[] = {
       {"Clipboad Cleared", 0, "Listing Folders", {}, Held::Nothing},
       {"Listing Folders", 0, "Listing Folders", {}, Held::Nothing},
       {"Listing Files", 0, "Listing Files", {}, Held::Nothing},
-      // Only a put that is tried again takes events, and with them the close.
-      {"Send Data to Clipboard", 1, "Send Data to Clipboard", {}, Held::Listing},
-      {"Send Data to Clipboard", -1, "Send Data to Clipboard", {}, Held::TakenOver},
+      // The run takes no events from its last file to the put; the close is taken in before it.
+      {afterLastFile, 0, "Send Data to Clipboard", {}, Held::Nothing},
+      {"Send Data to Clipboard", 0, "Send Data to Clipboard", {}, Held::Nothing},
+      // Once the put is made the listing stays, or whatever took the clipboard over.
+      {duringPut, 0, "Send Data to Clipboard", {}, Held::Listing},
+      {duringPut, -1, "Send Data to Clipboard", {}, Held::TakenOver},
       {kDone, 0, "Send Data to Clipboard", {kDone}, Held::Listing},
       // The entry in progress stopped first.
       {kInterrupted, 0, "Listing Files", {kInterrupted}, Held::Nothing},
@@ -225,6 +231,13 @@ TEST(Close, InEveryPhaseOfARunEndsTheRunAndTheProgramCleanly) {
     const OnEvent atPhase(window.form.Label2, QEvent::Paint, [&] {
       if (!atMessage && window.form.Label2.text().toStdString() == c.when) ask();
     });
+    window.platform.onLookup = [&](std::string_view path) {
+      if (c.when == afterLastFile && path.ends_with("/g.txt")) ask();
+    };
+    const QMetaObject::Connection put =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] {
+          if (c.when == duringPut && !ClipboardText().empty()) ask();
+        });
     boxes.before_dismiss = [&](const testing::SeenBox& box) {
       if (atMessage && box.text.toStdString() == c.when) window.form.close();
     };
@@ -237,6 +250,7 @@ TEST(Close, InEveryPhaseOfARunEndsTheRunAndTheProgramCleanly) {
     });
 
     EXPECT_EQ(RunEventLoop(), 0);
+    QObject::disconnect(put);
     ASSERT_FALSE(handledIn.empty());
     EXPECT_EQ(handledIn.front(), c.handledIn);
     EXPECT_EQ(boxes.Texts(), c.messages);

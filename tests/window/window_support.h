@@ -24,9 +24,27 @@
 
 namespace ledgerly::testing {
 
+// The real platform, with a test's callbacks run as each search begins and each file is looked
+// up, so that a test can act at a chosen moment of a run.
+class HookedPlatform : public PosixPlatform {
+ public:
+  std::function<void(std::string_view folder)> onFindFirst;
+  std::function<void(std::string_view path)> onLookup;
+
+  using PosixPlatform::FindFirst;
+  SearchHandle FindFirst(std::string_view folder, std::string& failure) override {
+    if (onFindFirst) onFindFirst(folder);
+    return PosixPlatform::FindFirst(folder, failure);
+  }
+  std::optional<FileInfo> Lookup(std::string_view path) override {
+    if (onLookup) onLookup(path);
+    return PosixPlatform::Lookup(path);
+  }
+};
+
 // The window on the real platform and the real clipboard.
 struct Window {
-  PosixPlatform platform;
+  HookedPlatform platform;
   QtClipboard clipboard;
   Form1 form{platform, clipboard};
 

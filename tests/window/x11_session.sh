@@ -176,7 +176,8 @@ wait_app_exit() {
 quit_app() {
   local deadline=$((SECONDS + window_deadline))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    click "${quit[@]}"
+    # Once the window is gone, the click finds none to go to: the program is on its way out.
+    click "${quit[@]}" 2>/dev/null || true
     if timeout 5 tail --pid="$app" -f /dev/null; then break; fi
   done
   wait_app_exit 5

@@ -1,0 +1,190 @@
+// Folders whose reading fails on a small FUSE file system of the test's own, listed by
+// ledgerly-list: what was read before the error stays in the listing, and each such folder is
+// told once with the system's reason.
+#define FUSE_USE_VERSION 31
+#include <fcntl.h>
+#include <fuse.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/robust/robust_support.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_tree.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::TempTree;
+
+// The file system's tree: every folder with its entries, and after how many entries reading it
+// fails with EIO (0: at the first read; none: never).
+struct Folder {
+  std::vector<std::string> entries;
+  int failAfter = -1;
+};
+
+const std::map<std::string, Folder>& Tree() {
+  static const std::map<std::string, Folder> tree = {
+      {"/", {{"broken", "fine", "partial"}}},
+      {"/fine", {{"g.txt"}}},
+      {"/broken", {{"never.txt"}, 0}},
+      {"/partial", {{"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"}, 3}},
+  };
+  return tree;
+}
+
+int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
+  std::memset(st, 0, sizeof *st);
+  if (Tree().contains(path)) {
+    st->st_mode = S_IFDIR | 0755;
+    st->st_nlink = 2;
+    return 0;
+  }
+  const std::string name(path);
+  const std::size_t slash = name.rfind('/');
+  const auto parent = Tree().find(slash == 0 ? "/" : name.substr(0, slash));
+  if (parent == Tree().end()) return -ENOENT;
+  for (const std::string& entry : parent->second.entries) {
+    if (entry == name.substr(slash + 1)) {
+      st->st_mode = S_IFREG | 0644;
+      st->st_nlink = 1;
+      st->st_size = 1;
+      return 0;
+    }
+  }
+  return -ENOENT;
+}
+
+// Each entry's offset is its number plus one, so that the kernel asks again from where the
+// previous read ended; the read that reaches the failing entry fails.
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
+            fuse_readdir_flags) {
+  const auto found = Tree().find(path);
+  if (found == Tree().end()) return -ENOENT;
+  const Folder& folder = found->second;
+  for (std::size_t i = static_cast<std::size_t>(offset); i < folder.entries.size(); ++i) {
+    if (static_cast<int>(i) == folder.failAfter)
+      return i == static_cast<std::size_t>(offset) ? -EIO : 0;
+    const std::string child = (found->first == "/" ? "" : found->first) + "/" + folder.entries[i];
+    struct stat st {};
+    GetAttr(child.c_str(), &st, nullptr);
+    if (fill(buffer, folder.entries[i].c_str(), &st, static_cast<off_t>(i + 1),
+             static_cast<fuse_fill_dir_flags>(0)) != 0) {
+      break;
+    }
+  }
+  return 0;
+}
+
+// The arguments fuse_new takes; it may add to them, which they then own.
+struct FuseArgs {
+  explicit FuseArgs(char** argv) : args(FUSE_ARGS_INIT(1, argv)) {}
+  FuseArgs(const FuseArgs&) = delete;
+  FuseArgs& operator=(const FuseArgs&) = delete;
+  ~FuseArgs() { fuse_opt_free_args(&args); }
+  fuse_args args;
+};
+
+// The file system mounted on a folder and served by a thread for the object's lifetime.
+class MountedFs {
+ public:
+  explicit MountedFs(const std::filesystem::path& mountPoint) : mountPoint_(mountPoint) {
+    std::filesystem::create_directories(mountPoint_);
+    fuse_operations operations{};
+    operations.getattr = GetAttr;
+    operations.readdir = ReadDir;
+    char program[] = "ledgerly-read-errors";
+    char* argv[] = {program, nullptr};
+    FuseArgs args(argv);
+    fuse_ = fuse_new(&args.args, &operations, sizeof operations, nullptr);
+    if (fuse_ == nullptr) {
+      failure_ = "fuse_new failed";
+      return;
+    }
+    if (fuse_mount(fuse_, mountPoint_.c_str()) != 0) {
+      failure_ = "fuse_mount failed";
+      return;
+    }
+    mounted_ = true;
+    loop_ = std::thread([this] { fuse_loop(fuse_); });
+  }
+  MountedFs(const MountedFs&) = delete;
+  MountedFs& operator=(const MountedFs&) = delete;
+  ~MountedFs() {
+    if (mounted_) {
+      // Detaching the mount ends the connection, and with it the serving loop's read.
+      fuse_exit(fuse_);
+      umount2(mountPoint_.c_str(), MNT_DETACH);
+      loop_.join();
+      fuse_unmount(fuse_);
+    }
+    if (fuse_ != nullptr) fuse_destroy(fuse_);
+  }
+  // Why it is not mounted; empty when it is.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  std::filesystem::path mountPoint_;
+  fuse* fuse_ = nullptr;
+  bool mounted_ = false;
+  std::string failure_;
+  std::thread loop_;
+};
+
+// Why FUSE cannot be used here; empty when it can.
+std::string FuseUnavailable() {
+  const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+  close(fd);
+  return {};
+}
+
+TEST(ReadErrors, WhatWasReadIsListedAndEachFailedFolderIsToldOnce) {
+  if (const std::string why = FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  TempTree tree;
+  const std::string mounted = tree.Path("fs").string();
+  const MountedFs fs(mounted);
+  if (!fs.Failure().empty())
+    GTEST_SKIP() << "the test's file system cannot be mounted: " << fs.Failure();
+
+  struct Case {
+    const char* start;  // below the mount
+    std::vector<std::string> lines;
+    std::vector<std::string> unread;  // below the mount, sorted
+  };
+  const Case cases[] = {
+      {"", {"fine/g.txt", "partial/f0", "partial/f1", "partial/f2"}, {"broken/", "partial/"}},
+      {"broken", {}, {"broken/"}},
+      {"partial", {"f0", "f1", "f2"}, {"partial/"}},
+      {"fine", {"g.txt"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    const std::string start = mounted + "/" + c.start;
+    const testing::CommandResult run = testing::RunCommand(
+        {LEDGERLY_LIST_BIN, "--no-path", "--no-date", "--no-size", "--no-free", start});
+    EXPECT_EQ(run.status, c.unread.empty() ? 0 : 1) << run.err;
+    std::vector<std::string> expectedWarnings;
+    for (const std::string& folder : c.unread)
+      expectedWarnings.push_back(
+          testing::UnreadWarning(mounted + "/" + folder, "Input/output error"));
+    EXPECT_EQ(testing::UnreadWarnings(run.err), expectedWarnings) << run.err;
+    const std::vector<testing::Block> blocks = testing::ParseBlocks(run.out);
+    ASSERT_EQ(blocks.size(), 1u) << run.out;
+    EXPECT_EQ(blocks[0].files, c.lines);
+    EXPECT_TRUE(run.out.ends_with("\r\n")) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace ledgerly
