@@ -10,19 +10,19 @@
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
-#include <exception>
 
 #include "window/compact_path.h"
+#include "window/folder_order.h"
 #include "window/twips.h"
 
 namespace ledgerly {
 
 namespace {
 
-constexpr int kClientWidth = 7500;
-constexpr int kOuterHeight = 1740;
-constexpr int kPanelTop = 36;
-const QColor kListBackground(224, 224, 224);
+constexpr int kClientWidth = kClientWidthTwips;
+constexpr int kOuterHeight = kOuterHeightTwips;
+constexpr int kPanelTop = kPanelTopTwips;
+const QColor kListBackground(kListGrey, kListGrey, kListGrey);
 
 // Processing events costs far more than a pump request; 15 ms keeps the window as lively as
 // the screen while the run spends its time on the files.
@@ -49,35 +49,33 @@ QFont GothicFont(qreal points, bool bold) {
   return font;
 }
 
-void Place(QWidget& widget, const char* name, int left, int top, int width, int height) {
+// Names the control and puts it where the layout table has it.
+const ControlSpec& Place(QWidget& widget, const char* name) {
+  const ControlSpec& spec = ControlNamed(name);
   widget.setObjectName(QString::fromLatin1(name));
-  widget.setGeometry(PxRect(left, top, width, height));
+  widget.setGeometry(PxRect(spec.left, spec.top, spec.width, spec.height));
+  return spec;
 }
 
-void PlaceLabel(QLabel& label, const char* name, Qt::Alignment alignment, int left, int top,
-                int width, int height) {
-  Place(label, name, left, top, width, height);
-  label.setAlignment(alignment);
+// A button, check box or option button with the table's caption and initial state.
+void PlaceButton(QAbstractButton& button, const char* name) {
+  const ControlSpec& spec = Place(button, name);
+  button.setText(QString::fromUtf8(spec.caption));
+  if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::OptionButton)
+    button.setChecked(spec.checked);
+}
+
+void PlaceLabel(QLabel& label, const char* name) {
+  Place(label, name);
+  label.setAlignment(Qt::AlignCenter);
   // Folder names are shown as they are, never read as markup.
   label.setTextFormat(Qt::PlainText);
 }
 
 void PlacePanel(QFrame& panel, const char* name) {
-  Place(panel, name, 90, kPanelTop, 7290, 1005);
+  Place(panel, name);
   panel.setFrameShape(QFrame::NoFrame);
 }
-
-// Makes a run reachable from the window's handlers for as long as it is on the stack.
-class CurrentRun {
- public:
-  CurrentRun(Listing*& slot, Listing& run) : slot_(slot) { slot_ = &run; }
-  ~CurrentRun() { slot_ = nullptr; }
-  CurrentRun(const CurrentRun&) = delete;
-  CurrentRun& operator=(const CurrentRun&) = delete;
-
- private:
-  Listing*& slot_;
-};
 
 // Swallows the user's input to one window for as long as it lives.
 class InputSwallower : public QObject {
@@ -149,57 +147,38 @@ void Form1::SetUpControls() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
 
-  PlaceLabel(Label3, "Label3", Qt::AlignCenter, 1035, 1125, 4200, 180);
+  PlaceLabel(Label3, "Label3");
   SetCaptionSized(Label3, QString::fromUtf8(kNotice));
   PlacePanel(Frame2, "Frame2");
-  Place(Command2, "Command2", 5940, 180, 975, 312);
-  Command2.setText(QStringLiteral("STOP"));
-  PlaceLabel(Label2, "Label2", Qt::AlignCenter, 2160, 210, 1470, 210);
+  PlaceButton(Command2, "Command2");
+  PlaceLabel(Label2, "Label2");
   Label2.setFont(GothicFont(10.5, true));
   SetCaptionSized(Label2, FromUtf8(kPhaseFolders));
-  PlaceLabel(Label1, "Label1", Qt::AlignCenter, 105, 525, 7020, 240);
+  PlaceLabel(Label1, "Label1");
 
   PlacePanel(Frame3, "Frame3");
-  Place(List1, "List1", 135, 60, 1815, 900);
+  Place(List1, "List1");
   // The background is fixed, so the text colour is too: a dark theme's light text would all
   // but vanish on the grey.
   QPalette palette = List1.palette();
   palette.setColor(QPalette::Base, kListBackground);
   palette.setColor(QPalette::Text, Qt::black);
   List1.setPalette(palette);
-  Place(Command4, "Command4", 2010, 90, 1560, 330);
-  Command4.setText(QStringLiteral("Add Folder"));
-  Place(Command5, "Command5", 2010, 495, 990, 450);
-  Command5.setText(QStringLiteral("Delete Selected"));
-  Place(Command1, "Command1", 3720, 69, 2385, 372);
-  Command1.setText(QStringLiteral("Start"));
-  Place(Command3, "Command3", 6180, 99, 1005, 312);
-  Command3.setText(QStringLiteral("Quit"));
-  Place(Picture1, "Picture1", 270, 1770, 825, 780);
+  PlaceButton(Command4, "Command4");
+  PlaceButton(Command5, "Command5");
+  PlaceButton(Command1, "Command1");
+  PlaceButton(Command3, "Command3");
+  Place(Picture1, "Picture1");
   Picture1.hide();
 
-  struct Option {
-    QAbstractButton& button;
-    const char* name;
-    const char* caption;
-    int left, top, width, height;
-    bool checked;
+  const std::pair<QAbstractButton*, const char*> options[] = {
+      {&CheckSize, "CheckSize"}, {&CheckPath, "CheckPath"},     {&CheckDate, "CheckDate"},
+      {&CheckByte, "CheckByte"}, {&OptionTXT, "OptionTXT"},     {&OptionCSV, "OptionCSV"},
+      {&CheckFree, "CheckFree"}, {&CheckVolume, "CheckVolume"},
   };
-  const Option options[] = {
-      {CheckSize, "CheckSize", "Size", 4230, 480, 615, 225, true},
-      {CheckPath, "CheckPath", "Path", 3180, 480, 645, 225, true},
-      {CheckDate, "CheckDate", "Date", 4230, 750, 735, 225, true},
-      {CheckByte, "CheckByte", "Byte", 5070, 750, 675, 225, true},
-      {OptionTXT, "OptionTXT", "TXT", 5550, 502, 765, 180, true},
-      {OptionCSV, "OptionCSV", "CSV", 6300, 502, 765, 180, false},
-      {CheckFree, "CheckFree", "Free Space", 5850, 765, 1275, 195, true},
-      {CheckVolume, "CheckVolume", "Volume", 3180, 750, 945, 225, true},
-  };
-  for (const Option& option : options) {
-    option.button.setStyle(&style_);
-    Place(option.button, option.name, option.left, option.top, option.width, option.height);
-    option.button.setText(QString::fromLatin1(option.caption));
-    option.button.setChecked(option.checked);
+  for (const auto& [button, name] : options) {
+    button->setStyle(&style_);
+    PlaceButton(*button, name);
   }
 }
 
@@ -279,26 +258,11 @@ void Form1::Command1_Click() {
   if (Running()) return;
   const ListingOptions options = OptionsFromControls();
   ShowPanel(Frame2, Frame3);
-  RunListingFromWindow(options);
+  wiring_.Run(platform_, clipboard_, *this, options, List1.Entries());
   FlushListFile();
   DiscardQueuedInput();
   ShowPanel(Frame3, Frame2);
-  if (closeRequested_) QCoreApplication::quit();
-}
-
-// The run lives on this stack frame; a close while it runs only asks it to end, and the
-// program quits once it has returned.
-void Form1::RunListingFromWindow(const ListingOptions& options) {
-  bool failed = false;
-  try {
-    Listing listing(platform_, clipboard_, *this, options);
-    const CurrentRun current(run_, listing);
-    listing.RunListing(List1.Entries());
-  } catch (const std::exception&) {
-    // Out of memory on a huge tree: the listing is gone, and so is the memory it held.
-    failed = true;
-  }
-  if (failed) MessageDisp(kMsgClipboardFailed);
+  if (wiring_.CloseRequested()) QCoreApplication::quit();
 }
 
 // Input still queued when a run ends was meant for the progress panel: STOP lies where Quit
@@ -308,9 +272,7 @@ void Form1::DiscardQueuedInput() {
   QCoreApplication::processEvents();
 }
 
-void Form1::Command2_Click() {
-  if (run_ != nullptr) run_->RequestStop();
-}
+void Form1::Command2_Click() { wiring_.Stop(); }
 
 void Form1::Command3_Click() { QCoreApplication::quit(); }
 
@@ -325,18 +287,15 @@ void Form1::GetPathName() {
 
 void Form1::AddListEntry(std::string entry) {
   if (entry.empty()) return;
-  if (entry.back() != platform_.Separator()) entry += platform_.Separator();
-  List1.AddSorted(entry);
+  List1.AddSorted(FolderEntry(std::move(entry), platform_.Separator()));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  if (run_ == nullptr) {
+  // During a run the close only ends it; the program quits once the run has returned.
+  if (wiring_.Close())
     event->accept();
-    return;
-  }
-  event->ignore();
-  closeRequested_ = true;
-  run_->Abandon();
+  else
+    event->ignore();
 }
 
 void Form1::ShowPhase(std::string_view text) {
@@ -371,7 +330,7 @@ void Form1::MessageDisp(std::string_view Msg) {
   // events is taken in now: behind a modal box it would be refused. Once the window is closing
   // nobody waits for a message.
   PumpNow();
-  if (closeRequested_) return;
+  if (wiring_.CloseRequested()) return;
   QString text = FromUtf8(Msg);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok,

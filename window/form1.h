@@ -19,6 +19,7 @@
 #include "window/event_pump.h"
 #include "window/folder_list.h"
 #include "window/layout_table.h"
+#include "window/run_wiring.h"
 
 namespace ledgerly {
 
@@ -37,7 +38,7 @@ class Form1 : public QWidget, public RunHost {
   // How often a pump request really processes events: every stride-th request at most, and
   // only once the interval has passed since the last time.
   void SetPumpPolicy(int stride, std::chrono::milliseconds interval);
-  bool Running() const { return run_ != nullptr; }
+  bool Running() const { return wiring_.Running(); }
 
   // RunHost
   void ShowPhase(std::string_view text) override;
@@ -94,7 +95,6 @@ class Form1 : public QWidget, public RunHost {
   // Adds a folder path (the file system's bytes) ending it with the separator.
   void AddListEntry(std::string entry);
   ListingOptions OptionsFromControls() const;
-  void RunListingFromWindow(const ListingOptions& options);
   void ShowPanel(QFrame& shown, QFrame& hidden);
   void DiscardQueuedInput();
   void PumpNow();
@@ -103,8 +103,7 @@ class Form1 : public QWidget, public RunHost {
   Platform& platform_;
   Clipboard& clipboard_;
   FolderBrowser browser_;
-  Listing* run_ = nullptr;  // the run in progress, on the stack of Command1_Click
-  bool closeRequested_ = false;
+  RunWiring wiring_;  // the run in progress lives on the stack of Command1_Click
   EventPump pump_;
   std::string listFile_;  // the latest folder shown; compacted when the label is next painted
   bool listFileStale_ = false;

@@ -494,7 +494,12 @@ void Form1::ShowPhase(std::string_view text) {
   SetWindowTextW(label, Wide(text).c_str());
   SizeToCaption(IndexOf("Label2"));
   RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  FlushListFile();
+  // The put comes next, and the run may have taken no messages for long (the last folder's
+  // files): a close that came meanwhile is taken in now, so that nothing is put.
+  if (text == kPhaseSend)
+    PumpNow();
+  else
+    FlushListFile();
 }
 
 void Form1::DispListFile(std::string_view strTempText) {
@@ -520,9 +525,10 @@ void Form1::FlushListFile() {
 }
 
 void Form1::MessageDisp(std::string_view Msg) {
-  // Once the window is closing nobody waits for a message.
+  // A close that came while the run took no messages is taken in now: behind a modal box it
+  // would be refused. Once the window is closing nobody waits for a message.
+  PumpNow();
   if (wiring_.CloseRequested() || window_ == nullptr) return;
-  FlushListFile();
   services_.messages.Show(window_, Wide(Msg), Wide(kMessageTitle));
 }
 
