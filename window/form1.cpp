@@ -243,15 +243,10 @@ void Form1::ShowPanel(QFrame& shown, QFrame& hidden) {
 }
 
 ListingOptions Form1::OptionsFromControls() const {
-  ListingOptions options;
-  options.Path = CheckPath.isChecked();
-  options.Date = CheckDate.isChecked();
-  options.Size = CheckSize.isChecked();
-  options.Byte = CheckByte.isChecked();
-  options.Volume = CheckVolume.isChecked();
-  options.FreeSpace = CheckFree.isChecked();
-  options.layout = OptionCSV.isChecked() ? Layout::CSV : Layout::TXT;
-  return options;
+  return ledgerly::OptionsFromControls([this](std::string_view name) {
+    const auto* button = findChild<const QAbstractButton*>(QString::fromLatin1(name));
+    return button != nullptr && button->isChecked();
+  });
 }
 
 void Form1::Command1_Click() {
@@ -301,27 +296,21 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::ShowPhase(std::string_view text) {
   SetCaptionSized(Label2, FromUtf8(text));
   Label2.repaint();
-  // The put comes next, and the run may have taken no events for long (the last folder's
-  // files): a close that came meanwhile is taken in now, so that nothing is put.
-  if (text == kPhaseSend)
+  if (TakesInEventsFirst(text))
     PumpNow();
   else
     FlushListFile();
 }
 
-void Form1::DispListFile(std::string_view strTempText) {
-  listFile_.assign(strTempText);
-  listFileStale_ = true;
-  pump_.CheckSoon();
-}
+void Form1::DispListFile(std::string_view strTempText) { listFile_.Report(strTempText, pump_); }
 
 void Form1::FlushListFile() {
-  if (!listFileStale_) return;
-  listFileStale_ = false;
+  const std::string* folder = listFile_.Take();
+  if (folder == nullptr) return;
   Picture1.setFont(Label1.font());
   const int width = static_cast<int>(std::nearbyint(Label1.width() * 0.9));
   const int height = Picture1.fontMetrics().height();
-  Label1.setText(CompactPath(DisplayText(listFile_), width, height, Picture1.fontMetrics(),
+  Label1.setText(CompactPath(DisplayText(*folder), width, height, Picture1.fontMetrics(),
                              QChar::fromLatin1(platform_.Separator())));
 }
 

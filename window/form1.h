@@ -105,8 +105,7 @@ class Form1 : public QWidget, public RunHost {
   FolderBrowser browser_;
   RunWiring wiring_;  // the run in progress lives on the stack of Command1_Click
   EventPump pump_;
-  std::string listFile_;  // the latest folder shown; compacted when the label is next painted
-  bool listFileStale_ = false;
+  PendingFolder listFile_;
 };
 
 }  // namespace ledgerly

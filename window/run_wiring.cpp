@@ -20,6 +20,18 @@ class CurrentRun {
 
 }  // namespace
 
+ListingOptions OptionsFromControls(const std::function<bool(std::string_view name)>& checked) {
+  ListingOptions options;
+  options.Path = checked("CheckPath");
+  options.Date = checked("CheckDate");
+  options.Size = checked("CheckSize");
+  options.Byte = checked("CheckByte");
+  options.Volume = checked("CheckVolume");
+  options.FreeSpace = checked("CheckFree");
+  options.layout = checked("OptionCSV") ? Layout::CSV : Layout::TXT;
+  return options;
+}
+
 void RunWiring::Run(Platform& platform, Clipboard& clipboard, RunHost& host,
                     const ListingOptions& options, const std::vector<std::string>& entries) {
   if (Running()) return;

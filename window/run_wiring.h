@@ -3,13 +3,46 @@
 // it runs abandons it, the window closing once the run has returned.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/listing.h"
 #include "platform/platform.h"
+#include "window/event_pump.h"
 
 namespace ledgerly {
+
+// The options Start takes from the controls; checked tells whether the check box or option
+// button of that name in the layout table is checked.
+ListingOptions OptionsFromControls(const std::function<bool(std::string_view name)>& checked);
+
+// The folder the run shows, kept until the window next paints it: the run reports folders far
+// more often than the screen can change, and fitting one into the label measures text.
+class PendingFolder {
+ public:
+  // A new folder's work begins: the pump looks at the clock at its next request.
+  void Report(std::string_view folder, EventPump& pump) {
+    folder_.assign(folder);
+    stale_ = true;
+    pump.CheckSoon();
+  }
+  // The folder reported since the last call; null when none was.
+  const std::string* Take() {
+    if (!stale_) return nullptr;
+    stale_ = false;
+    return &folder_;
+  }
+
+ private:
+  std::string folder_;
+  bool stale_ = false;
+};
+
+// The phase before the put: the run may have taken no events for long (the last folder's
+// files), so a close that came meanwhile is taken in first, and nothing is put.
+inline bool TakesInEventsFirst(std::string_view phase) { return phase == kPhaseSend; }
 
 class RunWiring {
  public:

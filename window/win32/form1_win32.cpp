@@ -413,15 +413,7 @@ bool Form1::Checked(std::string_view name) const {
 }
 
 ListingOptions Form1::OptionsFromControls() const {
-  ListingOptions options;
-  options.Path = Checked("CheckPath");
-  options.Date = Checked("CheckDate");
-  options.Size = Checked("CheckSize");
-  options.Byte = Checked("CheckByte");
-  options.Volume = Checked("CheckVolume");
-  options.FreeSpace = Checked("CheckFree");
-  options.layout = Checked("OptionCSV") ? Layout::CSV : Layout::TXT;
-  return options;
+  return ledgerly::OptionsFromControls([this](std::string_view name) { return Checked(name); });
 }
 
 void Form1::Command1_Click() {
@@ -494,23 +486,18 @@ void Form1::ShowPhase(std::string_view text) {
   SetWindowTextW(label, Wide(text).c_str());
   SizeToCaption(IndexOf("Label2"));
   RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  // The put comes next, and the run may have taken no messages for long (the last folder's
-  // files): a close that came meanwhile is taken in now, so that nothing is put.
-  if (text == kPhaseSend)
+  if (TakesInEventsFirst(text))
     PumpNow();
   else
     FlushListFile();
 }
 
-void Form1::DispListFile(std::string_view strTempText) {
-  listFile_.assign(strTempText);
-  listFileStale_ = true;
-  pump_.CheckSoon();
-}
+void Form1::DispListFile(std::string_view strTempText) { listFile_.Report(strTempText, pump_); }
 
 void Form1::FlushListFile() {
-  if (!listFileStale_ || window_ == nullptr) return;
-  listFileStale_ = false;
+  if (window_ == nullptr) return;
+  const std::string* folder = listFile_.Take();
+  if (folder == nullptr) return;
   const HWND label = Control("Label1");
   const WindowDc surface(Control("Picture1"));
   const SelectedFont font(surface.get(),
@@ -520,7 +507,7 @@ void Form1::FlushListFile() {
   const int width = static_cast<int>(std::nearbyint(shown.right * 0.9));
   SIZE bar{};
   GetTextExtentPoint32W(surface.get(), L"|", 1, &bar);
-  SetWindowTextW(label, CompactPath(DisplayText(listFile_), width, bar.cy, surface.get()).c_str());
+  SetWindowTextW(label, CompactPath(DisplayText(*folder), width, bar.cy, surface.get()).c_str());
   RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 

@@ -101,8 +101,7 @@ class Form1 final : public RunHost {
   FolderEntries entries_;
   RunWiring wiring_;
   EventPump pump_;
-  std::string listFile_;  // the latest folder shown; compacted when the label is next painted
-  bool listFileStale_ = false;
+  PendingFolder listFile_;
 };
 
 // Runs the thread's messages until the window's close ends the loop; gives the exit code.
