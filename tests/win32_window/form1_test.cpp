@@ -172,6 +172,30 @@ TEST(Form1Layout, ThePhaseLabelIsBoldInTheJapaneseFaceTheOthersInItsPlainFace) {
   }
 }
 
+TEST(Form1Layout, AMoveToAScreenOfAnotherDpiScalesTheTableAndTheFonts) {
+  Window window;
+  const HWND form = window.form.Handle();
+  RECT suggested{100, 100, 100 + 760, 100 + 180};
+  SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  for (const ControlSpec& spec : ControlTable()) {
+    if (spec.sizedToText) continue;
+    SCOPED_TRACE(spec.name);
+    const RECT got = InParent(window.Control(spec.name));
+    EXPECT_EQ(got.left, TwipsToPixels(spec.left, 144));
+    EXPECT_EQ(got.top, TwipsToPixels(spec.top, 144));
+    EXPECT_EQ(got.right - got.left, TwipsToPixels(spec.width, 144));
+    EXPECT_EQ(got.bottom - got.top, TwipsToPixels(spec.height, 144));
+  }
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window.Control("Label1"), WM_GETFONT, 0, 0)),
+             sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -18);
+  // The window takes the size the system suggests for the new screen.
+  RECT outer{};
+  GetWindowRect(form, &outer);
+  EXPECT_EQ(outer.right - outer.left, 760);
+}
+
 TEST(AddFolder, AsksTheBrowserAndEndsTheFolderWithTheSeparator) {
   struct Case {
     std::optional<std::wstring> chosen;
