@@ -14,6 +14,8 @@
 // Exit status 0 when the step was done, 1 with a reason otherwise.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -112,9 +114,7 @@ int Fail(const std::string& reason) {
 
 int ListCount(HWND main) {
   const HWND list = Descendant(main, L"SysListView32", L"");
-  return list == nullptr
-             ? -1
-             : static_cast<int>(SendMessageW(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0));
+  return list == nullptr ? -1 : static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
 }
 
 int Add(const std::wstring& folder) {
