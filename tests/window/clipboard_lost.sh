@@ -18,7 +18,8 @@ start_app
 add_folder "$folder"
 kill "$offer"
 wait "$offer" 2>/dev/null || true
-owner=$(find_windows --name '^Qt Selection Owner for ' | head -1)
+owner=$(find_windows --name '^Qt Selection Owner for ') || true
+owner=${owner%%$'\n'*}
 [ -n "$owner" ] || fail "no selection owner window of ledgerly"
 xdotool windowclose "$owner"
 click_until_window "${start[@]}" "$message_title" "$run_deadline"

@@ -33,7 +33,9 @@ add_folder "$big"
 # the walk or the file phase, before the put; the close waits in its queue until it goes on.
 # A click that comes while Qt still counts the just-closed browser as modal is dropped, and a
 # run can end between two looks, so Start is clicked again until the program is caught.
-reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -qF -- "$big/"; }
+# grep reads to the end (no -q): under pipefail a writer cut off by an early exit would fail
+# the pipeline although the line was there.
+reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -F -- "$big/" >/dev/null; }
 caught_reading() {
   kill -STOP "$app"
   reading_tree && return
@@ -60,7 +62,7 @@ done
 kill -CONT "$app"
 # A message would wait for a click, and the program with it.
 wait_app_exit "$run_deadline"
-! xclip -o -selection clipboard 2>/dev/null | grep -q 'Date and Time' ||
+! xclip -o -selection clipboard 2>/dev/null | grep 'Date and Time' >/dev/null ||
   fail "the listing is on the clipboard"
 echo "ok: closed during a run, the program ended at once with status 0 and no message"
 

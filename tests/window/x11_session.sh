@@ -50,7 +50,7 @@ show_session() {
   local id
   echo "-- windows now (id, visible or not, name):"
   for id in $(xdotool search --name '' 2>/dev/null); do
-    if xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$id"; then
+    if xdotool search --onlyvisible --name '' 2>/dev/null | grep -x "$id" >/dev/null; then
       echo "$id visible $(xdotool getwindowname "$id" 2>/dev/null)"
     elif [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ]; then
       echo "$id hidden  $(xdotool getwindowname "$id" 2>/dev/null)"
@@ -89,8 +89,7 @@ find_windows() {
     out=$(xdotool search "$@" 2>"$work/search.err") || status=$?
     grep -q BadWindow "$work/search.err" && ((--tries > 0)) || break
   done
-  [ -z "$out" ] || printf '%s
-' "$out"
+  [ -z "$out" ] || printf '%s\n' "$out"
   return "$status"
 }
 # Waits up to SECONDS for a window that `xdotool search ARGS...` finds; gives its id.
@@ -101,8 +100,8 @@ await_window() {
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.05
   done
-  printf '%s
-' "$ids" | head -1
+  # Not `| head -1`: under pipefail printf can die of SIGPIPE when head ends first.
+  printf '%s\n' "${ids%%$'\n'*}"
 }
 wait_for_window() {
   await_window "$window_deadline" --onlyvisible --name "$1" || fail "no window named $1"
