@@ -28,7 +28,34 @@ done
 echo "ok: the zip holds ledgerly.exe, ledgerly-list.exe and the README in $top/"
 
 drive_c=$LEDGERLY_WINEPREFIX/drive_c
-"$wine_run" "$installer" /S || fail "the installer gave exit status $?"
+# What the prefix runs and shows, for a step that did not end: a silent installer that waits
+# for an answer nobody can give would otherwise only be seen as the test's time-out.
+show_prefix() {
+  echo "-- Wine processes of the prefix:"
+  local pid
+  for pid in $(pgrep -f 'wine|\.exe' || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$LEDGERLY_WINEPREFIX" &&
+      echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+  done
+  if command -v xdotool >/dev/null; then
+    echo "-- windows on its X server:"
+    for pid in $(xdotool search --name '' 2>/dev/null); do
+      name=$(xdotool getwindowname "$pid" 2>/dev/null) && [ -n "$name" ] && echo "$pid $name"
+    done
+  fi
+}
+# Runs a step of the prefix with a deadline; on time-out says what was there and fails.
+step() {
+  local what=$1 status=0
+  shift
+  timeout 300 "$@" || status=$?
+  if [ "$status" -eq 124 ]; then
+    show_prefix >&2 || true
+    fail "$what did not end within 300 s"
+  fi
+  [ "$status" -eq 0 ] || fail "$what gave exit status $status"
+}
+step "the installer" "$wine_run" "$installer" /S
 install_dir=$(dirname "$(find "$drive_c" -path '*/Ledgerly/ledgerly.exe' -print -quit)")
 [ "$install_dir" != . ] || fail "ledgerly.exe was not installed anywhere in drive_c"
 for file in ledgerly.exe ledgerly-list.exe README.md Uninstall.exe; do
@@ -41,14 +68,14 @@ echo "ok: installed in ${install_dir#"$drive_c"/}, Start-menu entry ${start_menu
 # The installed command lists a folder.
 mkdir -p "$out/tree/sub"
 printf 'hello' >"$out/tree/sub/a.txt"
-"$wine_run" "$install_dir/ledgerly-list.exe" --csv --no-date --no-free "Z:${out//\//\\}\\tree" \
-  >"$out/listing" || fail "the installed ledgerly-list.exe gave exit status $?"
+step "the installed ledgerly-list.exe" "$wine_run" "$install_dir/ledgerly-list.exe" --csv \
+  --no-date --no-free "Z:${out//\//\\}\\tree" >"$out/listing"
 grep -q '"a","txt"' "$out/listing" || fail "the installed ledgerly-list.exe listed: $(cat "$out/listing")"
 echo "ok: the installed ledgerly-list.exe lists a folder"
 
 # The uninstaller copies itself away and runs from there, so the one started ends at once: wait
 # until its copy has done its work.
-"$wine_run" "$install_dir/Uninstall.exe" /S || fail "the uninstaller gave exit status $?"
+step "the uninstaller" "$wine_run" "$install_dir/Uninstall.exe" /S
 deadline=$((SECONDS + 120))
 while [ -e "$install_dir/ledgerly.exe" ] || [ -e "$start_menu_entry" ]; do
   [ "$SECONDS" -lt "$deadline" ] || break
