@@ -139,6 +139,12 @@ void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N,
   // One lookup gives both the date and the size.
   std::optional<FileInfo> info;
   if (options.Date || options.Size) info = platform.Lookup(JoinedPath(F, N).View());
+  ComposeFileLine(out, F, N, P, V, info, options, platform);
+}
+
+void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
+                     std::string_view V, const std::optional<FileInfo>& info,
+                     const ListingOptions& options, Platform& platform) {
   if (options.layout == Layout::CSV) {
     ComposeCsvLine(out, F, N, V, info, options, platform);
   } else {
