@@ -16,9 +16,11 @@ constexpr unsigned kMostThreads = 64;
 
 }  // namespace
 
-unsigned ReaderThreadCount() {
-  if (const char* text = std::getenv("LEDGERLY_THREADS"); text != nullptr) {
-    const std::string_view value(text);
+unsigned ReaderThreadCount() { return ReaderThreadCount(std::getenv("LEDGERLY_THREADS")); }
+
+unsigned ReaderThreadCount(const char* setting) {
+  if (setting != nullptr) {
+    const std::string_view value(setting);
     unsigned count = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
     if (error == std::errc() && end == value.data() + value.size() && count >= 1 &&

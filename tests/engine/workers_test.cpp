@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -179,23 +178,18 @@ TEST(OrderedHandOver, AfterACancelNothingIsWaitedForAndWhatComesIsDropped) {
   EXPECT_FALSE(handOver.TakeNext([&] { stop = true; }, [&] { return stop; }));
 }
 
-TEST(ReaderThreadCount, TakesAWholeNumberFromTheEnvironmentElseOnePerCoreUpToEight) {
-  const char* saved = std::getenv("LEDGERLY_THREADS");
-  const std::string kept = saved != nullptr ? saved : "";
+TEST(ReaderThreadCount, TakesAWholeNumberFromOneTo64ElseOnePerCoreUpToEight) {
   const unsigned byCores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   const struct {
     const char* value;
     unsigned expected;
-  } cases[] = {{"1", 1},        {"3", 3},        {"64", 64},    {"0", byCores},
-               {"65", byCores}, {"2x", byCores}, {"", byCores}, {"-2", byCores}};
+  } cases[] = {{"1", 1},        {"3", 3},          {"64", 64},    {"0", byCores},
+               {"65", byCores}, {"2x", byCores},   {"", byCores}, {"-2", byCores},
+               {" 2", byCores}, {nullptr, byCores}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    setenv("LEDGERLY_THREADS", c.value, 1);
-    EXPECT_EQ(ReaderThreadCount(), c.expected);
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(not set)");
+    EXPECT_EQ(ReaderThreadCount(c.value), c.expected);
   }
-  unsetenv("LEDGERLY_THREADS");
-  EXPECT_EQ(ReaderThreadCount(), byCores);
-  if (saved != nullptr) setenv("LEDGERLY_THREADS", kept.c_str(), 1);
 }
 
 }  // namespace
