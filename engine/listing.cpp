@@ -180,7 +180,8 @@ void Listing::ListFolderFiles(WalkedFolder& F, FolderReading& files, const std::
       info->size = file.size;
       info->creationTime.seconds = file.creationSeconds;
     }
-    ComposeFileLine(buffer_, F.path, files.Name(file), Path, V, info, options_, platform_);
+    ComposeFileLine(buffer_, F.path, files.Name(file), Path, V, info, options_, platform_,
+                    lastStamp_);
   }
   // The folder's path is not needed again: on a large tree, give its memory back early.
   std::string().swap(F.path);

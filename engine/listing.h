@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/field_texts.h"
 #include "engine/run_host.h"
 #include "engine/workers.h"
 #include "platform/platform.h"
@@ -163,6 +164,7 @@ class Listing {
   std::unique_ptr<WorkerPool> pool_;
   AwaitingPlatform platform_;
   FolderReadAhead* readAhead_ = nullptr;  // the walk's, while a walk goes on
+  LastTimeStamp lastStamp_;
   ListingBuffer buffer_;
   bool KeepRunning = true;
   bool abandoned_ = false;
