@@ -209,7 +209,6 @@ TEST(Close, InEveryPhaseOfARunEndsTheRunAndTheProgramCleanly) {
   TempTree tree;
   for (int i = 0; i < 5; ++i) tree.File("a/sub" + std::to_string(i) + "/f.txt", "f");
   tree.File("b/g.txt", "g");
-  const std::size_t kFiles = 6;
   const std::vector<std::string> entries = {tree.Entry() + "a/", tree.Entry() + "b/"};
   const std::string listing = Comparable(ListingOf({}, entries));
   ASSERT_NE(listing.find("g.txt"), std::string::npos);
@@ -232,11 +231,11 @@ TEST(Close, InEveryPhaseOfARunEndsTheRunAndTheProgramCleanly) {
     const OnEvent atPhase(window.form.Label2, QEvent::Paint, [&] {
       if (!atMessage && window.form.Label2.text().toStdString() == c.when) ask();
     });
-    // The files were looked up as their folders were read; the last line's date is the last
-    // thing the run turns into text before the put.
-    std::size_t datedLines = 0;
-    window.platform.onLocalTime = [&] {
-      if (c.when == afterLastFile && ++datedLines == kFiles) ask();
+    // The files were looked up as their folders were read: the last entry's end comes right
+    // after its last line.
+    std::size_t ended = 0;
+    window.platform.onEndEntry = [&] {
+      if (c.when == afterLastFile && ++ended == entries.size()) ask();
     };
     const QMetaObject::Connection put =
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] {

@@ -25,13 +25,13 @@
 namespace ledgerly::testing {
 
 // The real platform, with a test's callbacks run as each search begins, each file is looked up
-// by its path and each time stamp is turned into local time (on the run's own thread, once per
-// line with a date), so that a test can act at a chosen moment of a run.
+// by its path and each entry's listing ends (on the run's own thread, after its last line), so
+// that a test can act at a chosen moment of a run.
 class HookedPlatform : public PosixPlatform {
  public:
   std::function<void(std::string_view folder)> onFindFirst;
   std::function<void(std::string_view path)> onLookup;
-  std::function<void()> onLocalTime;
+  std::function<void()> onEndEntry;
 
   using PosixPlatform::FindFirst;
   SearchHandle FindFirst(std::string_view folder, std::string& failure) override {
@@ -42,9 +42,9 @@ class HookedPlatform : public PosixPlatform {
     if (onLookup) onLookup(path);
     return PosixPlatform::Lookup(path);
   }
-  LocalTime ToLocalTime(UtcTime utc) override {
-    if (onLocalTime) onLocalTime();
-    return PosixPlatform::ToLocalTime(utc);
+  void EndEntry() override {
+    if (onEndEntry) onEndEntry();
+    PosixPlatform::EndEntry();
   }
 };
 
