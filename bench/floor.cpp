@@ -4,7 +4,11 @@
 // byte value and looked up with one statx each, relative to the folder's descriptor. Lines are
 // formatted by hand into one buffer and written at the end.
 //
-//   floor [--no-date] [--no-size] [--mtime] FOLDER
+//   floor [--no-date] [--no-size] [--mtime] [--threads N] FOLDER
+//
+// With --threads N each folder is read once instead: N threads share the folders still to read,
+// each reading gives the folder's subfolders and its files, looked up with one statx each
+// relative to the folder's descriptor, and the lines are ordered and formatted at the end.
 //
 // The output is ledgerly-list's block without its header lines: CR LF before every file line,
 // CR LF at the end. --mtime takes the modification time as the creation time (what a tool that
@@ -17,12 +21,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,7 +59,7 @@ class Folder {
   // Calls visit(name, d_type) for every entry but "." and "..".
   template <typename Visit>
   void ForEachEntry(Visit visit) {
-    static std::vector<char> buffer(1 << 16);
+    thread_local std::vector<char> buffer(1 << 16);
     for (;;) {
       const ssize_t filled = getdents64(fd_, buffer.data(), buffer.size());
       if (filled <= 0) return;
@@ -182,6 +191,109 @@ void ListFolder(std::string& out, const std::string& folder, std::size_t start_l
   for (const std::string& name : names) AppendFileLine(out, dir.fd(), name, relative, options);
 }
 
+struct FoundFile {
+  std::string name;
+  bool found = false;
+  std::uint64_t size = 0;
+  std::int64_t created = 0;
+};
+
+struct ReadFolder {
+  std::string path;  // ending in '/'
+  std::vector<FoundFile> files;
+};
+
+// Every folder below start read once by `threads` threads, in no particular order.
+std::vector<ReadFolder> ReadTreeOnce(const std::string& start, unsigned threads,
+                                     const Options& options) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> queue{start};
+  std::size_t busy = 0;
+  std::vector<ReadFolder> done;
+  const auto serve = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return !queue.empty() || busy == 0; });
+      if (queue.empty()) return;
+      ReadFolder read{std::move(queue.front()), {}};
+      queue.pop_front();
+      ++busy;
+      lock.unlock();
+      std::vector<std::string> subfolders;
+      Folder folder(read.path);
+      if (folder.is_open()) {
+        folder.ForEachEntry([&](const char* name, unsigned char type) {
+          if (folder.IsFolder(name, type)) {
+            subfolders.push_back(read.path + name + '/');
+            return;
+          }
+          FoundFile file{name};
+          struct statx stx;
+          if ((options.date || options.size) &&
+              statx(folder.fd(), name, AT_SYMLINK_NOFOLLOW, STATX_SIZE | STATX_MTIME | STATX_BTIME,
+                    &stx) == 0) {
+            file.found = true;
+            file.size = stx.stx_size;
+            file.created = (stx.stx_mask & STATX_BTIME) && !options.mtime ? stx.stx_btime.tv_sec
+                                                                          : stx.stx_mtime.tv_sec;
+          }
+          read.files.push_back(std::move(file));
+        });
+      }
+      lock.lock();
+      for (std::string& sub : subfolders) queue.push_back(std::move(sub));
+      done.push_back(std::move(read));
+      --busy;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(serve);
+  serve();
+  for (std::thread& worker : workers) worker.join();
+  return done;
+}
+
+void AppendReadFile(std::string& out, const FoundFile& file, std::string_view relative,
+                    const Options& options) {
+  out += "\r\n";
+  if (options.date) {
+    if (file.found)
+      AppendTimeStamp(out, file.created);
+    else
+      out.append(19, ' ');
+  }
+  if (options.size) {
+    if (file.found)
+      AppendSize(out, file.size);
+    else
+      out.append(12, ' ');
+    out += " : ";
+  }
+  out.append(relative);
+  AppendText(out, file.name);
+}
+
+std::string ListOnce(const std::string& start, unsigned threads, const Options& options) {
+  std::vector<ReadFolder> folders = ReadTreeOnce(start, threads, options);
+  // Folders sort by their paths without the trailing '/', as the walk names them.
+  std::sort(folders.begin(), folders.end(), [](const ReadFolder& a, const ReadFolder& b) {
+    return std::string_view(a.path).substr(0, a.path.size() - 1) <
+           std::string_view(b.path).substr(0, b.path.size() - 1);
+  });
+  std::string out;
+  for (ReadFolder& folder : folders) {
+    std::sort(folder.files.begin(), folder.files.end(),
+              [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+    std::string relative;
+    AppendText(relative, std::string_view(folder.path).substr(start.size()));
+    for (const FoundFile& file : folder.files) AppendReadFile(out, file, relative, options);
+  }
+  out += "\r\n";
+  return out;
+}
+
 bool WriteAll(std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
@@ -195,7 +307,7 @@ bool WriteAll(std::string_view text) {
 }
 
 int Usage() {
-  std::fputs("usage: floor [--no-date] [--no-size] [--mtime] FOLDER\n", stderr);
+  std::fputs("usage: floor [--no-date] [--no-size] [--mtime] [--threads N] FOLDER\n", stderr);
   return 2;
 }
 
@@ -203,6 +315,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   Options options;
+  unsigned threads = 0;  // 0: the walk, then each folder read again
   std::string start;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -212,6 +325,8 @@ int main(int argc, char** argv) {
       options.size = false;
     else if (arg == "--mtime")
       options.mtime = true;
+    else if (arg == "--threads" && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+      threads = static_cast<unsigned>(std::atoi(argv[++i]));
     else if (start.empty() && !arg.empty() && arg[0] != '-')
       start = arg;
     else
@@ -219,6 +334,7 @@ int main(int argc, char** argv) {
   }
   if (start.empty()) return Usage();
   if (start.back() != '/') start += '/';
+  if (threads > 0) return WriteAll(ListOnce(start, threads, options)) ? 0 : 1;
 
   std::vector<std::string> folders = WalkFolders(start);
   std::sort(folders.begin(), folders.end());

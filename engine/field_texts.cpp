@@ -132,6 +132,15 @@ void AppendTimeStampText(std::string& out, const LocalTime& time) {
   out.append(text, static_cast<std::size_t>(at - text));
 }
 
+void LastTimeStamp::Append(std::string& out, UtcTime time, Platform& platform) {
+  if (seconds_ != time.seconds) {
+    text_.clear();
+    AppendTimeStampText(text_, CreationTimeStamp(FileInfo{false, 0, time, {}, {}}, platform));
+    seconds_ = time.seconds;
+  }
+  out += text_;
+}
+
 std::string TimeStampText(const LocalTime& time) {
   std::string text;
   AppendTimeStampText(text, time);

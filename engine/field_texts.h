@@ -43,6 +43,17 @@ void AppendB(std::string& out, std::uint64_t cFileSize);
 std::string TimeStampText(const LocalTime& time);
 void AppendTimeStampText(std::string& out, const LocalTime& time);
 
+// The time-stamp text of the second last written: the files of a folder often share one, and
+// the text is then copied rather than converted and formatted again. Good for one run.
+class LastTimeStamp {
+ public:
+  void Append(std::string& out, UtcTime time, Platform& platform);
+
+ private:
+  std::optional<std::int64_t> seconds_;
+  std::string text_;
+};
+
 // Splits filename at its first '.': fn receives what comes before it (all of it when there is
 // no dot), kaku what comes after it. Both view into filename.
 void getkakucyou(std::string_view filename, std::string_view& fn, std::string_view& kaku);

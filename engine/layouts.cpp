@@ -37,9 +37,10 @@ class JoinedPath {
 };
 
 // Appends the creation time, or as many spaces when the file could not be looked up.
-void AppendDatePart(ListingBuffer& out, const std::optional<FileInfo>& info, Platform& platform) {
+void AppendDatePart(ListingBuffer& out, const std::optional<FileInfo>& info, Platform& platform,
+                    LastTimeStamp& stamp) {
   if (info)
-    AppendTimeStampText(out, CreationTimeStamp(*info, platform));
+    stamp.Append(out, info->creationTime, platform);
   else
     out.append(kTimeStampWidth, ' ');
 }
@@ -83,8 +84,8 @@ class CsvLine {
 
 void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::string_view N,
                     const std::optional<FileInfo>& info, const ListingOptions& options,
-                    Platform& platform) {
-  if (options.Date) AppendDatePart(out, info, platform);
+                    Platform& platform, LastTimeStamp& stamp) {
+  if (options.Date) AppendDatePart(out, info, platform, stamp);
   if (options.Size) {
     const std::size_t sizeAt = out.size();
     AppendSizePart(out, info, options.Byte);
@@ -100,9 +101,9 @@ void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::st
 
 void ComposeCsvLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view V,
                     const std::optional<FileInfo>& info, const ListingOptions& options,
-                    Platform& platform) {
+                    Platform& platform, LastTimeStamp& stamp) {
   CsvLine line(out);
-  if (options.Date) AppendDatePart(line.NextField(), info, platform);
+  if (options.Date) AppendDatePart(line.NextField(), info, platform, stamp);
   if (options.Volume) AppendCsvText(line.NextField(), V);
   if (options.Size) AppendSizePart(line.NextField(), info, options.Byte);
   AppendCsvText(line.NextField(), F);
@@ -139,10 +140,17 @@ void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N,
   // One lookup gives both the date and the size.
   std::optional<FileInfo> info;
   if (options.Date || options.Size) info = platform.Lookup(JoinedPath(F, N).View());
+  LastTimeStamp stamp;
+  ComposeFileLine(out, F, N, P, V, info, options, platform, stamp);
+}
+
+void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
+                     std::string_view V, const std::optional<FileInfo>& info,
+                     const ListingOptions& options, Platform& platform, LastTimeStamp& stamp) {
   if (options.layout == Layout::CSV) {
-    ComposeCsvLine(out, F, N, V, info, options, platform);
+    ComposeCsvLine(out, F, N, V, info, options, platform, stamp);
   } else {
-    ComposeTxtLine(out, F.substr(std::min(P.size(), F.size())), N, info, options, platform);
+    ComposeTxtLine(out, F.substr(std::min(P.size(), F.size())), N, info, options, platform, stamp);
   }
 }
 

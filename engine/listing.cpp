@@ -10,8 +10,6 @@ namespace ledgerly {
 
 namespace {
 
-bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
 // Room reserved for the listing is only taken from the system as the text fills it. Reserving
 // more than a heap allocator serves from its heap (glibc: at most 32 MiB) keeps the text in pages
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
@@ -32,6 +30,18 @@ class EntryScope {
   Platform& platform_;
 };
 
+// Lets a stop reach the walk's reads while the walk goes on.
+class CurrentReadAhead {
+ public:
+  CurrentReadAhead(FolderReadAhead*& slot, FolderReadAhead& reads) : slot_(slot) { slot_ = &reads; }
+  ~CurrentReadAhead() { slot_ = nullptr; }
+  CurrentReadAhead(const CurrentReadAhead&) = delete;
+  CurrentReadAhead& operator=(const CurrentReadAhead&) = delete;
+
+ private:
+  FolderReadAhead*& slot_;
+};
+
 }  // namespace
 
 std::string ClosingMessage(std::string_view message, std::size_t unreadFolders) {
@@ -49,31 +59,19 @@ std::string_view CutAtTerminator(std::string_view text, char marker) {
 }
 
 void ShellSortNames(NameList& list, RunHost& host) {
-  if (list.empty()) return;
-  const std::size_t lo = 0;
-  const std::size_t hi = list.size() - 1;
-  std::size_t h = lo;
-  while (h <= hi) h = 3 * h + 1;
-  // The gaps are of the form 3k + 1, so h / 3 is h / 3 rounded to the nearest. The pass with
-  // gap 0 would change nothing and is left out.
-  for (h /= 3; h > lo; h /= 3) {
-    for (std::size_t i = lo + h; i <= hi; ++i) {
-      std::string v = std::move(list[i]);
-      std::size_t j = i;
-      while (list[j - h] > v) {
-        list[j] = std::move(list[j - h]);
-        j -= h;
-        host.PumpEvents();
-        if (j < h) break;
-      }
-      list[j] = std::move(v);
-    }
-  }
+  ShellSort(std::span<std::string>(list), std::less<>(), host);
 }
 
 Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
-                 const ListingOptions& options)
-    : platform_(platform), clipboard_(clipboard), host_(host), options_(options) {}
+                 const ListingOptions& options, unsigned readers)
+    : system_(platform),
+      clipboard_(clipboard),
+      host_(host),
+      options_(options),
+      pool_(readers > 1 ? std::make_unique<WorkerPool>(readers) : nullptr),
+      platform_(platform, pool_.get(), host) {}
+
+Listing::~Listing() = default;
 
 void Listing::EndWithSeparator(std::string& path) const {
   if (path.empty() || path.back() != platform_.Separator()) path += platform_.Separator();
@@ -86,6 +84,14 @@ std::string Listing::WithSeparator(std::string_view path) const {
 }
 
 bool Listing::RunListing(const std::vector<std::string>& entries) {
+  const bool put = ListEntries(entries);
+  // Reads still under way past a stop are let end here, the window still answering, so that
+  // nothing waits for them when the run is gone.
+  if (pool_) pool_->WaitIdle(host_);
+  return put;
+}
+
+bool Listing::ListEntries(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
@@ -105,18 +111,30 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
 }
 
 void Listing::DoWork(const std::string& Path) {
+  // Set before the entry's start is read: the window answers while it waits for the disk, and
+  // a stop it takes in then belongs to this entry.
+  KeepRunning = !abandoned_;
   const EntryScope scope(platform_, Path);
   entry_ = Path;
   unreadInEntry_.clear();
   const std::string V = GetVName(Path);
-  KeepRunning = !abandoned_;
   host_.ShowPhase(kPhaseFolders);
 
-  NameList Folders = CollectFolders(Path);
-  Folders[0] = Path;
+  WalkResult walked = Walk(Path);
+  std::vector<WalkedFolder>& Folders = walked.folders;
+  Folders[0].path = Path;
   // After a stop in the walk no folder is listed (the file phase ends at its first check), so
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
-  if (KeepRunning) ShellSortNames(Folders, host_);
+  // Every path starts with the entry's: only what follows it is compared.
+  const std::size_t common = Path.size();
+  if (KeepRunning) {
+    ShellSort(
+        std::span<WalkedFolder>(Folders),
+        [common](const WalkedFolder& a, const WalkedFolder& b) {
+          return std::string_view(a.path).substr(common) < std::string_view(b.path).substr(common);
+        },
+        host_);
+  }
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -131,92 +149,151 @@ void Listing::DoWork(const std::string& Path) {
   buffer_ += kCrLf;
 
   host_.ShowPhase(kPhaseFiles);
-  for (std::string& F : Folders) {
+  for (WalkedFolder& F : Folders) {
     host_.PumpEvents();
     if (!KeepRunning) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
       return;
     }
-    EndWithSeparator(F);
-    host_.DispListFile(F);
-    NameList Files = CollectFiles(F);
-    ShellSortNames(Files, host_);
-    for (std::size_t slot = 1; slot < Files.size(); ++slot) {
-      buffer_ += kCrLf;
-      ComposeFileLine(buffer_, F, Files[slot], Path, V, options_, platform_);
-    }
-    // The folder's path is not needed again: on a large tree, give its memory back early.
-    std::string().swap(F);
+    ListFolderFiles(F, walked.files, Path, V);
   }
   buffer_ += kCrLf;
 }
 
-void Listing::RequestStop() { KeepRunning = false; }
+void Listing::ListFolderFiles(WalkedFolder& F, FolderReading& files, const std::string& Path,
+                              const std::string& V) {
+  EndWithSeparator(F.path);
+  host_.DispListFile(F.path);
+  const std::span<FolderEntry> Files(files.entries.data() + F.firstFile, F.fileCount);
+  ShellSort(
+      Files,
+      [&files](const FolderEntry& a, const FolderEntry& b) {
+        return files.Name(a) < files.Name(b);
+      },
+      host_);
+  std::optional<FileInfo> info;
+  for (const FolderEntry& file : Files) {
+    buffer_ += kCrLf;
+    info.reset();
+    if (file.lookedUp) {
+      info.emplace();
+      info->size = file.size;
+      info->creationTime.seconds = file.creationSeconds;
+    }
+    ComposeFileLine(buffer_, F.path, files.Name(file), Path, V, info, options_, platform_,
+                    lastStamp_);
+  }
+  // The folder's path is not needed again: on a large tree, give its memory back early.
+  std::string().swap(F.path);
+}
+
+void Listing::RequestStop() {
+  KeepRunning = false;
+  if (readAhead_ != nullptr) readAhead_->Cancel();
+}
 
 void Listing::Abandon() {
   abandoned_ = true;
-  KeepRunning = false;
+  RequestStop();
 }
 
 NameList Listing::CollectFolders(std::string_view StartPath) {
-  NameList Result(1);
+  WalkResult walked = Walk(StartPath);
+  NameList Result;
+  Result.reserve(walked.folders.size());
+  for (WalkedFolder& folder : walked.folders) Result.push_back(std::move(folder.path));
+  return Result;
+}
+
+WalkResult Listing::Walk(std::string_view StartPath) {
+  WalkResult Result;
+  Result.folders.resize(1);
   std::string Base = WithSeparator(StartPath);
-  // The queue of folders still to search is the end of Result itself: folders are queued in
-  // the order they are found, so the first one not searched yet is the next. A queue of its
-  // own would hold a second copy of every path of a wide tree.
+  const std::string start = Base;
+  // The queue of folders still to read is the end of the folder list itself: folders are
+  // queued in the order they are found, so the first one not read yet is the next. A queue of
+  // its own would hold a second copy of every path of a wide tree.
   std::size_t next = 1;
-  SearchHandle H = Search(Base);
+  std::size_t slot = 0;
+  std::vector<WalkedFolder>& folders = Result.folders;
+  FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
+  const CurrentReadAhead current(readAhead_, reads);
+  const auto pathOf = [&](std::size_t k) {
+    return k == 0 ? start : folders[k].path + platform_.Separator();
+  };
+  const auto stopped = [this] { return !KeepRunning; };
+  std::optional<FolderReading> reading = reads.Next(folders.size(), pathOf, host_, stopped);
   do {
     host_.PumpEvents();
-    if (next < Result.size()) {
+    if (next < folders.size()) {
       host_.DispListFile(Base);
-      Base = Result[next++];
+      slot = next++;
+      Base = folders[slot].path;
       Base += platform_.Separator();
-      H.reset();
-      H = Search(Base);
+      reading = reads.Next(folders.size(), pathOf, host_, stopped);
     }
-    while (H && KeepRunning) {
-      host_.PumpEvents();
-      const FindData& entry = H->Current();
-      const std::string_view N = CutAtTerminator(entry.fileName, '\0');
-      if (!IsDotEntry(N) && entry.isFolder) {
-        std::string folder = Base;
-        folder += N;
-        Result.push_back(std::move(folder));
-      }
-      if (!Advance(*H, Base)) break;
-    }
-  } while (next < Result.size() && KeepRunning);
+    if (reading) TakeReading(*reading, Base, slot, Result);
+    reading.reset();
+    // The folders just found are read while the walk goes on with those before them.
+    reads.Ask(folders.size(), pathOf);
+  } while (next < folders.size() && KeepRunning);
   return Result;
+}
+
+void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::size_t slot,
+                          WalkResult& Result) {
+  std::size_t taken = 0;
+  for (; taken < reading.entries.size() && KeepRunning; ++taken) {
+    host_.PumpEvents();
+    const FolderEntry& entry = reading.entries[taken];
+    if (entry.isFolder) {
+      // Sized exactly: grown from a copy of Base, a path would take twice its room, and a wide
+      // tree holds hundreds of thousands of them until it is listed.
+      const std::string_view name = reading.Name(entry);
+      std::string folder;
+      folder.reserve(Base.size() + name.size());
+      folder.append(Base).append(name);
+      Result.folders.push_back({std::move(folder), 0, 0});
+    }
+  }
+  // A walk ended by a stop lists no files.
+  if (taken < reading.entries.size()) return;
+  if (!reading.failure.empty()) NoteUnread(Base, reading.failure);
+  TakeFiles(reading, Result.files, Result.folders[slot]);
+}
+
+// Adds the files of reading to the walk's store. The first reading with files is taken over
+// whole, so that a folder of millions of files is never held twice.
+void Listing::TakeFiles(FolderReading& reading, FolderReading& files, WalkedFolder& folder) {
+  const auto isFolder = [](const FolderEntry& entry) { return entry.isFolder; };
+  folder.firstFile = static_cast<std::uint32_t>(files.entries.size());
+  if (files.entries.empty()) {
+    files.names = std::move(reading.names);
+    files.entries = std::move(reading.entries);
+    std::erase_if(files.entries, isFolder);
+  } else {
+    for (const FolderEntry& entry : reading.entries) {
+      if (isFolder(entry)) continue;
+      FolderEntry& file = files.Add(reading.Name(entry), false);
+      file.lookedUp = entry.lookedUp;
+      file.size = entry.size;
+      file.creationSeconds = entry.creationSeconds;
+    }
+  }
+  folder.fileCount = static_cast<std::uint32_t>(files.entries.size() - folder.firstFile);
 }
 
 NameList Listing::CollectFiles(std::string_view Folder) {
-  NameList Result(1);
   const std::string Base = WithSeparator(Folder);
-  for (SearchHandle H = Search(Base); H;) {
-    const FindData& entry = H->Current();
-    const std::string_view N = CutAtTerminator(entry.fileName, '\0');
-    if (!IsDotEntry(N) && !entry.isFolder) Result.emplace_back(N);
-    if (!Advance(*H, Base)) break;
-  }
+  FolderReading reading = platform_.ReadFolder(Base, false);
+  if (!reading.failure.empty()) NoteUnread(Base, std::move(reading.failure));
+  NameList Result(1);
+  for (const FolderEntry& entry : reading.entries)
+    if (!entry.isFolder) Result.emplace_back(reading.Name(entry));
   return Result;
 }
 
-SearchHandle Listing::Search(const std::string& folder) {
-  std::string failure;
-  SearchHandle search = platform_.FindFirst(folder, failure);
-  if (!failure.empty()) NoteUnread(folder, std::move(failure));
-  return search;
-}
-
-bool Listing::Advance(DirectorySearch& search, const std::string& folder) {
-  if (search.Next()) return true;
-  if (std::string failure = search.Failure(); !failure.empty())
-    NoteUnread(folder, std::move(failure));
-  return false;
-}
-
-// The walk and the file phase both read each folder: a folder is noted the first time only.
+// A folder is noted the first time only.
 void Listing::NoteUnread(const std::string& folder, std::string reason) {
   if (!unreadInEntry_.insert(folder).second) return;
   std::string named = folder;

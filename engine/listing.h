@@ -2,11 +2,17 @@
 // that goes to the clipboard.
 #pragma once
 
+#include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/field_texts.h"
+#include "engine/run_host.h"
+#include "engine/workers.h"
 #include "platform/platform.h"
 
 namespace ledgerly {
@@ -30,16 +36,6 @@ inline constexpr std::string_view kCrLf = "\r\n";
 
 // Slot 0 belongs to the caller; results start at slot 1.
 using NameList = std::vector<std::string>;
-
-// What the run needs from the window.
-class RunHost {
- public:
-  virtual ~RunHost() = default;
-  virtual void ShowPhase(std::string_view text) = 0;
-  virtual void DispListFile(std::string_view strTempText) = 0;
-  virtual void MessageDisp(std::string_view Msg) = 0;
-  virtual void PumpEvents() = 0;
-};
 
 inline constexpr std::string_view kPhaseCleared = "Clipboad Cleared";
 inline constexpr std::string_view kPhaseFolders = "Listing Folders";
@@ -68,14 +64,58 @@ std::string ClosingMessage(std::string_view message, std::size_t unreadFolders);
 // The text up to, not including, the first marker; all of it when there is none.
 std::string_view CutAtTerminator(std::string_view text, char marker);
 
-// Orders every slot in place by byte value (Shell's method, gaps 1, 4, 13, 40, ...), yielding
-// to the host once per shifted slot.
+// Orders every slot in place by less (Shell's method, gaps 1, 4, 13, 40, ...), yielding to the
+// host once per shifted slot.
+template <class T, class Less>
+void ShellSort(std::span<T> list, Less less, RunHost& host) {
+  if (list.empty()) return;
+  const std::size_t lo = 0;
+  const std::size_t hi = list.size() - 1;
+  std::size_t h = lo;
+  while (h <= hi) h = 3 * h + 1;
+  // The gaps are of the form 3k + 1, so h / 3 is h / 3 rounded to the nearest. The pass with
+  // gap 0 would change nothing and is left out.
+  for (h /= 3; h > lo; h /= 3) {
+    for (std::size_t i = lo + h; i <= hi; ++i) {
+      T v = std::move(list[i]);
+      std::size_t j = i;
+      while (less(v, list[j - h])) {
+        list[j] = std::move(list[j - h]);
+        j -= h;
+        host.PumpEvents();
+        if (j < h) break;
+      }
+      list[j] = std::move(v);
+    }
+  }
+}
+
+// Orders every slot of a name list in place by byte value.
 void ShellSortNames(NameList& list, RunHost& host);
+
+// A folder the walk found, and where the files its one reading gave lie among the walk's.
+struct WalkedFolder {
+  std::string path;
+  std::uint32_t firstFile = 0;  // a store holds fewer files than its names' 4 GiB
+  std::uint32_t fileCount = 0;
+};
+
+// What a walk found: the folders (slot 0 for the caller) and the files of every one of them, in
+// one store, since a tree may hold millions.
+struct WalkResult {
+  std::vector<WalkedFolder> folders;
+  FolderReading files;
+};
 
 // One run over a folder list. The platform, clipboard and host must outlive it.
 class Listing {
  public:
-  Listing(Platform& platform, Clipboard& clipboard, RunHost& host, const ListingOptions& options);
+  // readers threads read the file system for the run; with 1 the run's own thread reads.
+  Listing(Platform& platform, Clipboard& clipboard, RunHost& host, const ListingOptions& options,
+          unsigned readers = ReaderThreadCount());
+  ~Listing();
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
 
   // Lists every entry (each ending in the separator) in order, puts the text on the clipboard
   // and tells the user. Returns false when the text could not be put on the clipboard or the
@@ -93,6 +133,9 @@ class Listing {
   bool Abandoned() const { return abandoned_; }
 
   NameList CollectFolders(std::string_view StartPath);
+  // The same walk, keeping each folder's files as its one reading gave them (looked up when
+  // the options show dates or sizes).
+  WalkResult Walk(std::string_view StartPath);
   NameList CollectFiles(std::string_view Folder);
   std::string GetVName(std::string_view StartPath);
 
@@ -102,18 +145,26 @@ class Listing {
   const std::vector<UnreadFolder>& UnreadFolders() const { return unread_; }
 
  private:
+  bool ListEntries(const std::vector<std::string>& entries);
+  // Takes in the entries of the walk's reading of folder number `slot`, whose path is Base.
+  void TakeReading(FolderReading& reading, const std::string& Base, std::size_t slot,
+                   WalkResult& Result);
+  static void TakeFiles(FolderReading& reading, FolderReading& files, WalkedFolder& folder);
+  void ListFolderFiles(WalkedFolder& F, FolderReading& files, const std::string& Path,
+                       const std::string& V);
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
-  // A search of folder (ending in the separator) that notes a failed read.
-  SearchHandle Search(const std::string& folder);
-  // Moves search on; false at the folder's end, noting a read that failed part-way.
-  bool Advance(DirectorySearch& search, const std::string& folder);
   void NoteUnread(const std::string& folder, std::string reason);
 
-  Platform& platform_;
+  Platform& system_;
   Clipboard& clipboard_;
   RunHost& host_;
   const ListingOptions options_;
+  // None when the run's own thread reads.
+  std::unique_ptr<WorkerPool> pool_;
+  AwaitingPlatform platform_;
+  FolderReadAhead* readAhead_ = nullptr;  // the walk's, while a walk goes on
+  LastTimeStamp lastStamp_;
   ListingBuffer buffer_;
   bool KeepRunning = true;
   bool abandoned_ = false;

@@ -1,6 +1,7 @@
 // An in-memory platform with Windows-style paths ("C:\x\sub\a.txt"), for exact-text tests.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,8 +31,9 @@ class FakePlatform : public Platform {
   void SetUtcOffset(int seconds) { utcOffset_ = seconds; }
   void SetNow(NowTexts now) { now_ = std::move(now); }
 
-  // How many searches are open now, to prove that every handle is closed.
-  int OpenSearches() const { return openSearches_; }
+  // How many searches are open now, to prove that every handle is closed. The tree itself is
+  // only read while a run goes on, so searches from several threads need no lock.
+  int OpenSearches() const { return openSearches_.load(); }
 
   char Separator() const override { return '\\'; }
   using Platform::FindFirst;
@@ -60,7 +62,7 @@ class FakePlatform : public Platform {
   std::map<std::string, DiskSpace, std::less<>> space_;
   int utcOffset_ = 0;
   NowTexts now_{"2026/12/22", "10:20:30"};
-  int openSearches_ = 0;
+  std::atomic<int> openSearches_ = 0;
 };
 
 }  // namespace ledgerly

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ledgerly {
 
@@ -69,6 +71,51 @@ class DirectorySearch {
 // An empty handle is the invalid handle: nothing matched or the folder could not be read.
 using SearchHandle = std::unique_ptr<DirectorySearch>;
 
+// One entry of a folder read whole, kept small since a folder may hold millions: where its name
+// (cut at the first NUL) lies in the reading's names, whether it is a folder, and for a file,
+// when asked for, what the listing shows of its lookup.
+struct FolderEntry {
+  std::uint64_t size = 0;
+  std::int64_t creationSeconds = 0;  // whole seconds, as the listing shows them
+  std::uint32_t nameAt = 0;
+  std::uint16_t nameSize = 0;
+  bool isFolder = false;
+  bool lookedUp = false;  // the lookup was asked for and gave the two values above
+};
+
+// A folder read once: every entry but "." and ".." in the file system's order, their names back
+// to back, and why the folder could not be read, or only in part, in the system's words (empty
+// when it was read whole).
+struct FolderReading {
+  std::string names;
+  std::vector<FolderEntry> entries;
+  std::string failure;
+
+  std::string_view Name(const FolderEntry& entry) const {
+    return std::string_view(names).substr(entry.nameAt, entry.nameSize);
+  }
+  // Adds an entry named name; the caller fills in the rest. Names are far shorter than 64 KiB
+  // on every file system, and the names of one store far below 4 GiB: a store that would pass
+  // either is refused as too large, as memory running out would be.
+  FolderEntry& Add(std::string_view name, bool isFolder) {
+    if (name.size() > UINT16_MAX || names.size() + name.size() > UINT32_MAX)
+      throw std::length_error("too many names for one folder reading");
+    FolderEntry& entry = entries.emplace_back();
+    entry.nameAt = static_cast<std::uint32_t>(names.size());
+    entry.nameSize = static_cast<std::uint16_t>(name.size());
+    entry.isFolder = isFolder;
+    names.append(name);
+    return entry;
+  }
+  // Takes in what a lookup gave for entry.
+  static void Record(FolderEntry& entry, const std::optional<FileInfo>& info) {
+    entry.lookedUp = info.has_value();
+    if (!info) return;
+    entry.size = info->size;
+    entry.creationSeconds = info->creationTime.seconds;
+  }
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -92,6 +139,34 @@ class Platform {
   SearchHandle FindFirst(std::string_view folder) {
     std::string failure;
     return FindFirst(folder, failure);
+  }
+
+  // Reads folder (a path ending in the separator) to its end and, with lookUpFiles, looks up
+  // each file found in it, so that one call does all a folder needs. Safe to call from several
+  // threads at once, also beside the other calls.
+  virtual FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) {
+    FolderReading reading;
+    SearchHandle search = FindFirst(folder, reading.failure);
+    std::string path(folder);
+    const std::size_t nameAt = path.size();
+    while (search) {
+      const FindData& found = search->Current();
+      const std::string_view name =
+          std::string_view(found.fileName).substr(0, found.fileName.find('\0'));
+      if (name != "." && name != "..") {
+        FolderEntry& entry = reading.Add(name, found.isFolder);
+        if (lookUpFiles && !entry.isFolder) {
+          path.resize(nameAt);
+          path += name;
+          FolderReading::Record(entry, Lookup(path));
+        }
+      }
+      if (!search->Next()) {
+        reading.failure = search->Failure();
+        break;
+      }
+    }
+    return reading;
   }
 
   // Exact lookup of one path; nothing when it does not exist or cannot be looked up.

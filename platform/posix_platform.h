@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,7 @@ class PosixPlatform : public Platform {
   void EndEntry() override;
   using Platform::FindFirst;
   SearchHandle FindFirst(std::string_view folder, std::string& failure) override;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
   std::optional<FileInfo> Lookup(std::string_view path) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
@@ -37,31 +39,39 @@ class PosixPlatform : public Platform {
   NowTexts CurrentDateTimeTexts() override;
 
  private:
-  // The open folder that the lookups of one folder's files resolve from.
-  int LookupFolder(std::string_view folder);
+  // The start folder of the entry in progress as opened at the entry's beginning (a link
+  // followed), and why it could not be opened; the folders below it are opened relative to it.
+  // Reads still under way when the entry ends keep it until they are done.
+  struct EntryStart {
+    std::string path;  // ending in '/'
+    posix::UniqueFd folder;
+    int error = 0;
+  };
+  using SharedEntry = std::shared_ptr<const EntryStart>;
+
+  SharedEntry CurrentEntry() const;
+  // The open folder that the lookups of one folder's files resolve from; the caller holds
+  // lookupMutex_.
+  int LookupFolder(const EntryStart* entry, std::string_view folder);
   void ForgetLookupFolder();
   // Opens folder (a path, trailing slashes allowed) with access and O_DIRECTORY: relative to
   // the start folder without following any link when it lies below it, else by its path.
-  posix::UniqueFd OpenFolder(std::string_view folder, int access);
-  // The part of path below the start folder of the entry in progress; nothing when path does
-  // not lie below it.
-  std::optional<std::string_view> BelowEntryStart(std::string_view path) const;
-  posix::UniqueFd OpenBelowStart(std::string_view relative, int access);
+  posix::UniqueFd OpenFolder(const EntryStart* entry, std::string_view folder, int access);
+  posix::UniqueFd OpenBelowStart(const EntryStart& entry, std::string_view relative, int access);
 
   std::string labelLinks_;
   const BelowStart belowStart_;
   // Set once openat2 was refused, so that later opens go component by component at once.
   std::atomic<bool> kernelRefusedBeneath_ = false;
-  std::string entryStart_;  // the start folder of the entry in progress, ending in '/'
-  // The start folder as opened at the entry's beginning (a link followed), and why it could
-  // not be opened; the folders below it are opened relative to it.
-  posix::UniqueFd entryFolder_;
-  int entryError_ = 0;
+  mutable std::mutex entryMutex_;
+  SharedEntry entry_;
+  // What FindFirst and Lookup keep from one call to the next, for callers that look files up
+  // one by one.
+  std::mutex lookupMutex_;
   std::string lookupFolderPath_;
   // Shared with the search that opened it, if any.
   std::shared_ptr<const posix::UniqueFd> lookupFolder_;
   std::string lookupName_;  // kept to spare an allocation per lookup
-  posix::LocalTimeCache localTime_;
 };
 
 }  // namespace ledgerly

@@ -332,6 +332,13 @@ void Form1::PumpEvents() {
   if (pump_.Due()) PumpNow();
 }
 
+// Between these requests the run waits on the disk, so the stride's count says nothing about
+// how long events have waited: the clock decides.
+void Form1::PumpWhileWaiting() {
+  pump_.CheckSoon();
+  PumpEvents();
+}
+
 void Form1::PumpNow() {
   FlushListFile();
   QCoreApplication::processEvents();

@@ -45,6 +45,7 @@ class Form1 : public QWidget, public RunHost {
   void DispListFile(std::string_view strTempText) override;
   void MessageDisp(std::string_view Msg) override;
   void PumpEvents() override;
+  void PumpWhileWaiting() override;
 
   // Declared before the controls that use it, parents before their children: members go in
   // reverse order, so children leave before their panel and the style after all of them.

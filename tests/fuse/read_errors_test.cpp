@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fuse/mounted_fs.h"
 #include "tests/robust/robust_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_tree.h"
@@ -86,74 +87,14 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, 
   return 0;
 }
 
-// The arguments fuse_new takes; it may add to them, which they then own.
-struct FuseArgs {
-  explicit FuseArgs(char** argv) : args(FUSE_ARGS_INIT(1, argv)) {}
-  FuseArgs(const FuseArgs&) = delete;
-  FuseArgs& operator=(const FuseArgs&) = delete;
-  ~FuseArgs() { fuse_opt_free_args(&args); }
-  fuse_args args;
-};
-
-// The file system mounted on a folder and served by a thread for the object's lifetime.
-class MountedFs {
- public:
-  explicit MountedFs(const std::filesystem::path& mountPoint) : mountPoint_(mountPoint) {
-    std::filesystem::create_directories(mountPoint_);
-    fuse_operations operations{};
-    operations.getattr = GetAttr;
-    operations.readdir = ReadDir;
-    char program[] = "ledgerly-read-errors";
-    char* argv[] = {program, nullptr};
-    FuseArgs args(argv);
-    fuse_ = fuse_new(&args.args, &operations, sizeof operations, nullptr);
-    if (fuse_ == nullptr) {
-      failure_ = "fuse_new failed";
-      return;
-    }
-    if (fuse_mount(fuse_, mountPoint_.c_str()) != 0) {
-      failure_ = "fuse_mount failed";
-      return;
-    }
-    mounted_ = true;
-    loop_ = std::thread([this] { fuse_loop(fuse_); });
-  }
-  MountedFs(const MountedFs&) = delete;
-  MountedFs& operator=(const MountedFs&) = delete;
-  ~MountedFs() {
-    if (mounted_) {
-      // Detaching the mount ends the connection, and with it the serving loop's read.
-      fuse_exit(fuse_);
-      umount2(mountPoint_.c_str(), MNT_DETACH);
-      loop_.join();
-      fuse_unmount(fuse_);
-    }
-    if (fuse_ != nullptr) fuse_destroy(fuse_);
-  }
-  // Why it is not mounted; empty when it is.
-  const std::string& Failure() const { return failure_; }
-
- private:
-  std::filesystem::path mountPoint_;
-  fuse* fuse_ = nullptr;
-  bool mounted_ = false;
-  std::string failure_;
-  std::thread loop_;
-};
-
-// Why FUSE cannot be used here; empty when it can.
-std::string FuseUnavailable() {
-  const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-  if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
-  close(fd);
-  return {};
-}
-
 TEST(ReadErrors, WhatWasReadIsListedAndEachFailedFolderIsToldOnce) {
-  if (const std::string why = FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
   TempTree tree;
   const std::string mounted = tree.Path("fs").string();
-  const MountedFs fs(mounted);
+  fuse_operations operations{};
+  operations.getattr = GetAttr;
+  operations.readdir = ReadDir;
+  const testing::MountedFs fs(mounted, operations);
   if (!fs.Failure().empty())
     GTEST_SKIP() << "the test's file system cannot be mounted: " << fs.Failure();
 

@@ -231,8 +231,11 @@ TEST(Close, InEveryPhaseOfARunEndsTheRunAndTheProgramCleanly) {
     const OnEvent atPhase(window.form.Label2, QEvent::Paint, [&] {
       if (!atMessage && window.form.Label2.text().toStdString() == c.when) ask();
     });
-    window.platform.onLookup = [&](std::string_view path) {
-      if (c.when == afterLastFile && path.ends_with("/g.txt")) ask();
+    // The files were looked up as their folders were read: the last entry's end comes right
+    // after its last line.
+    std::size_t ended = 0;
+    window.platform.onEndEntry = [&] {
+      if (c.when == afterLastFile && ++ended == entries.size()) ask();
     };
     const QMetaObject::Connection put =
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] {

@@ -24,12 +24,14 @@
 
 namespace ledgerly::testing {
 
-// The real platform, with a test's callbacks run as each search begins and each file is looked
-// up, so that a test can act at a chosen moment of a run.
+// The real platform, with a test's callbacks run as each search begins, each file is looked up
+// by its path and each entry's listing ends (on the run's own thread, after its last line), so
+// that a test can act at a chosen moment of a run.
 class HookedPlatform : public PosixPlatform {
  public:
   std::function<void(std::string_view folder)> onFindFirst;
   std::function<void(std::string_view path)> onLookup;
+  std::function<void()> onEndEntry;
 
   using PosixPlatform::FindFirst;
   SearchHandle FindFirst(std::string_view folder, std::string& failure) override {
@@ -39,6 +41,10 @@ class HookedPlatform : public PosixPlatform {
   std::optional<FileInfo> Lookup(std::string_view path) override {
     if (onLookup) onLookup(path);
     return PosixPlatform::Lookup(path);
+  }
+  void EndEntry() override {
+    if (onEndEntry) onEndEntry();
+    PosixPlatform::EndEntry();
   }
 };
 

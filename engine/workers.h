@@ -1,0 +1,220 @@
+// The threads that read the file system for a run, and how the run's own thread waits for
+// them: never blocked, it pumps the host's events while a result is still to come.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/run_host.h"
+#include "platform/platform.h"
+
+namespace ledgerly {
+
+// How long the run's thread waits for a worker before it pumps events again.
+inline constexpr std::chrono::milliseconds kWaitSlice(10);
+
+// How many threads read for a run: LEDGERLY_THREADS when it holds a whole number from 1 to 64,
+// else one per core, at most 8. With 1 the run's own thread does the reading.
+unsigned ReaderThreadCount();
+// The same for a given value of the variable; nullptr when it is not set.
+unsigned ReaderThreadCount(const char* setting);
+
+// Waits under lock until ready() holds, calling pump() without the lock each time a slice
+// passes without it, and giving up (false) as soon as giveUp() holds.
+template <class Ready, class Pump, class GiveUp>
+bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Ready ready,
+                 Pump pump, GiveUp giveUp) {
+  for (;;) {
+    if (ready()) return true;
+    if (giveUp()) return false;
+    if (changed.wait_for(lock, kWaitSlice, ready)) return true;
+    lock.unlock();
+    pump();
+    lock.lock();
+  }
+}
+
+// A fixed set of threads taking tasks first in, first out. Tasks must not throw.
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned threads);
+  // Lets the tasks under way end, drops those not started and joins the threads.
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void Submit(std::function<void()> task);
+  // Returns once every task submitted has ended, pumping the host's events meanwhile.
+  void WaitIdle(RunHost& host);
+
+ private:
+  void Serve();
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t busy_ = 0;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Results handed from the workers to the run's thread in the order the run takes them (0, 1,
+// 2, ...), whatever order the workers finish them in. Once cancelled, what the workers put is
+// dropped and they are told not to start more.
+template <class T>
+class OrderedHandOver {
+ public:
+  void Put(std::size_t index, T value) {
+    const std::lock_guard lock(mutex_);
+    if (cancelled_.load(std::memory_order_relaxed) || index < first_) return;
+    if (slots_.size() <= index - first_) slots_.resize(index - first_ + 1);
+    slots_[index - first_] = std::move(value);
+    ready_.notify_all();
+  }
+  // The result of the next index in turn; nothing when giveUp() held before it came.
+  template <class Pump, class GiveUp>
+  std::optional<T> TakeNext(Pump pump, GiveUp giveUp) {
+    std::unique_lock lock(mutex_);
+    const auto came = [&] { return !slots_.empty() && slots_.front().has_value(); };
+    if (!WaitPumping(lock, ready_, came, pump, giveUp)) return std::nullopt;
+    std::optional<T> value = std::move(slots_.front());
+    slots_.pop_front();
+    ++first_;
+    return value;
+  }
+  void Cancel() {
+    const std::lock_guard lock(mutex_);
+    cancelled_.store(true, std::memory_order_relaxed);
+    slots_.clear();
+  }
+  // The flag the workers test before each task.
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::optional<T>> slots_;  // slot 0 holds index first_
+  std::size_t first_ = 0;
+  std::atomic<bool> cancelled_ = false;
+};
+
+// What a worker gives back: the value, or what was thrown on the way, thrown again on the
+// run's thread.
+template <class T>
+struct Outcome {
+  std::optional<T> value;
+  std::exception_ptr error;
+
+  template <class F>
+  static Outcome Of(F&& work) {
+    Outcome outcome;
+    try {
+      outcome.value.emplace(work());
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+    return outcome;
+  }
+  T Get() && {
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
+  }
+};
+
+// The platform as the run's thread sees it: every call that can wait on a disk is made by a
+// worker while the run pumps the host's events; without workers, calls are made directly.
+class AwaitingPlatform : public Platform {
+ public:
+  AwaitingPlatform(Platform& platform, WorkerPool* pool, RunHost& host)
+      : platform_(platform), pool_(pool), host_(host) {}
+
+  char Separator() const override { return platform_.Separator(); }
+  void BeginEntry(std::string_view startFolder) override;
+  void EndEntry() override { platform_.EndEntry(); }
+  using Platform::FindFirst;
+  SearchHandle FindFirst(std::string_view folder, std::string& failure) override {
+    return platform_.FindFirst(folder, failure);
+  }
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
+  std::optional<FileInfo> Lookup(std::string_view path) override;
+  std::string VolumeRoot(std::string_view path) override;
+  std::string VolumeLabel(std::string_view root) override;
+  std::optional<DiskSpace> DriveSpace(std::string_view path) override;
+  LocalTime ToLocalTime(UtcTime utc) override { return platform_.ToLocalTime(utc); }
+  NowTexts CurrentDateTimeTexts() override { return platform_.CurrentDateTimeTexts(); }
+
+ private:
+  // Runs work on a worker and waits for it, pumping events.
+  template <class F>
+  auto Await(F work) -> decltype(work());
+
+  Platform& platform_;
+  WorkerPool* pool_;
+  RunHost& host_;
+};
+
+// The readings of the folders a walk finds, made by the workers ahead of the walk within a
+// bounded window, and handed to the walk in the order it found the folders. What is read past a
+// cancel (a stop, or the walk's end) is dropped.
+class FolderReadAhead {
+ public:
+  // How many folders may be requested beyond the one the walk takes next.
+  static constexpr std::size_t kWindow = 512;
+
+  FolderReadAhead(Platform& platform, WorkerPool* pool, bool lookUpFiles)
+      : platform_(platform), pool_(pool), lookUpFiles_(lookUpFiles) {}
+  ~FolderReadAhead() { Cancel(); }
+  FolderReadAhead(const FolderReadAhead&) = delete;
+  FolderReadAhead& operator=(const FolderReadAhead&) = delete;
+
+  // The reading of the next folder in turn. The walk has found `found` folders so far;
+  // pathOf(k) gives the k-th one's path, ending in the separator. Nothing once giveUp() holds.
+  template <class PathOf, class GiveUp>
+  std::optional<FolderReading> Next(std::size_t found, PathOf pathOf, RunHost& host, GiveUp giveUp);
+  // Asks the workers for the folders found so far, as far as the window reaches.
+  template <class PathOf>
+  void Ask(std::size_t found, PathOf pathOf) {
+    if (pool_ == nullptr) return;
+    for (; requested_ < found && requested_ <= taken_ + kWindow; ++requested_)
+      Request(requested_, pathOf(requested_));
+  }
+  void Cancel() { handOver_->Cancel(); }
+
+ private:
+  void Request(std::size_t index, std::string folder);
+
+  Platform& platform_;
+  WorkerPool* pool_;
+  const bool lookUpFiles_;
+  std::shared_ptr<OrderedHandOver<Outcome<FolderReading>>> handOver_ =
+      std::make_shared<OrderedHandOver<Outcome<FolderReading>>>();
+  std::size_t requested_ = 0;
+  std::size_t taken_ = 0;
+};
+
+template <class PathOf, class GiveUp>
+std::optional<FolderReading> FolderReadAhead::Next(std::size_t found, PathOf pathOf, RunHost& host,
+                                                   GiveUp giveUp) {
+  if (giveUp()) return std::nullopt;
+  if (pool_ == nullptr) return platform_.ReadFolder(pathOf(taken_++), lookUpFiles_);
+  Ask(found, pathOf);
+  std::optional<Outcome<FolderReading>> outcome =
+      handOver_->TakeNext([&] { host.PumpWhileWaiting(); }, giveUp);
+  if (!outcome) return std::nullopt;
+  ++taken_;
+  return std::move(*outcome).Get();
+}
+
+}  // namespace ledgerly

@@ -1,0 +1,196 @@
+// The run with threads reading ahead of it: the same text as one thread gives, whatever the
+// moment of a stop, and nothing read past a stop reaches the listing or the unread folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/listing.h"
+#include "engine/workers.h"
+#include "platform/fake_platform.h"
+#include "tests/support/fake_host.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::FakeClipboard;
+using testing::FakeHost;
+
+// The fake tree, telling the test how many folders the workers have read so far.
+class CountingPlatform : public FakePlatform {
+ public:
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles);
+    {
+      const std::lock_guard lock(mutex_);
+      ++reads_;
+    }
+    read_.notify_all();
+    return reading;
+  }
+  // False when fewer were read within a deadline far beyond any machine's pace.
+  bool WaitForReads(int count) {
+    std::unique_lock lock(mutex_);
+    return read_.wait_for(lock, std::chrono::seconds(60), [&] { return reads_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable read_;
+  int reads_ = 0;
+};
+
+ListingOptions AllOn() { return ListingOptions{}; }
+
+struct RunResult {
+  std::string text;
+  std::vector<std::string> unread;
+  std::vector<std::string> messages;
+};
+
+RunResult RunWith(Platform& fs, FakeHost& host, unsigned readers,
+                  const std::vector<std::string>& entries,
+                  const std::function<void(Listing&)>& arm = {}) {
+  FakeClipboard clipboard;
+  Listing listing(fs, clipboard, host, AllOn(), readers);
+  if (arm) arm(listing);
+  listing.RunListing(entries);
+  RunResult result{clipboard.text, {}, host.messages};
+  for (const UnreadFolder& folder : listing.UnreadFolders()) result.unread.push_back(folder.folder);
+  return result;
+}
+
+// A tree of a few levels with files everywhere and folders that cannot be read.
+void MakeTree(FakePlatform& fs) {
+  fs.SetVolumeLabel("C:\\", "DATA");
+  for (int a = 0; a < 6; ++a) {
+    const std::string top = "C:\\x\\d" + std::to_string(5 - a);
+    fs.AddFile(top + "\\f" + std::to_string(a) + ".txt", 100 * a, {1'100'000'000 + a, 0});
+    for (int b = 0; b < 3; ++b)
+      fs.AddFile(top + "\\s" + std::to_string(b) + "\\g.txt", b, {1'200'000'000 + b, 0});
+  }
+  fs.FailReading("C:\\x\\d2\\s1", 0, "Access is denied.");
+  fs.FailReading("C:\\x\\d4", 3, "Read failed.");
+  fs.AddFile("C:\\y\\h.txt", 7);
+}
+
+TEST(Workers, AnyNumberOfReadersGivesTheSameTextAndUnreadFolders) {
+  CountingPlatform fs;
+  MakeTree(fs);
+  FakeHost oneHost;
+  const RunResult one = RunWith(fs, oneHost, 1, {"C:\\x\\", "C:\\y\\"});
+  ASSERT_EQ(one.unread.size(), 2u);
+  for (unsigned readers : {2u, 3u, 8u}) {
+    SCOPED_TRACE(readers);
+    FakeHost host;
+    const RunResult many = RunWith(fs, host, readers, {"C:\\x\\", "C:\\y\\"});
+    EXPECT_EQ(many.text, one.text);
+    EXPECT_EQ(many.unread, one.unread);
+    EXPECT_EQ(many.messages, one.messages);
+    EXPECT_EQ(fs.OpenSearches(), 0);
+  }
+}
+
+// Whatever yield the stop comes at (a walk step, an entry, a shift of the ordering, a folder of
+// the file phase, a wait for a reader), the stopped entry keeps a beginning of its text and of
+// its unread folders, and the next entry comes out whole.
+TEST(Workers, StopAtAnyYieldWithReadersAheadKeepsABeginningOfTheText) {
+  CountingPlatform fs;
+  MakeTree(fs);
+  FakeHost wholeHost;
+  const RunResult whole = RunWith(fs, wholeHost, 1, {"C:\\x\\"});
+  FakeHost secondHost;
+  const std::string second = RunWith(fs, secondHost, 1, {"C:\\y\\"}).text;
+  for (unsigned readers : {2u, 8u}) {
+    // Every yield of the first entry, waits for readers included.
+    FakeHost counting;
+    RunWith(fs, counting, readers, {"C:\\x\\"});
+    for (long at = 1; at <= counting.pumps; ++at) {
+      SCOPED_TRACE(std::to_string(readers) + " readers, stop at yield " + std::to_string(at));
+      FakeHost host;
+      const RunResult stopped =
+          RunWith(fs, host, readers, {"C:\\x\\", "C:\\y\\"}, [&](Listing& listing) {
+            host.onPump = [&, listing = &listing](long n) {
+              if (n == at) listing->RequestStop();
+            };
+          });
+      ASSERT_TRUE(stopped.text.ends_with(second));
+      const std::string first = stopped.text.substr(0, stopped.text.size() - second.size());
+      EXPECT_TRUE(whole.text.starts_with(first));
+      ASSERT_LE(stopped.unread.size(), whole.unread.size());
+      EXPECT_TRUE(std::equal(stopped.unread.begin(), stopped.unread.end(), whole.unread.begin()));
+      EXPECT_EQ(fs.OpenSearches(), 0);
+    }
+  }
+}
+
+TEST(Workers, WhatWasReadPastAStopIsDropped) {
+  CountingPlatform fs;
+  fs.SetVolumeLabel("C:\\", "DATA");
+  for (int i = 0; i < 10; ++i) fs.AddFile("C:\\x\\d" + std::to_string(i) + "\\f.txt");
+  fs.FailReading("C:\\x\\d7", 0, "Access is denied.");
+  FakeHost host;
+  const RunResult stopped = RunWith(fs, host, 4, {"C:\\x\\"}, [&](Listing& listing) {
+    host.onShow = [&, listing = &listing](const std::string&) {
+      // The walk takes its second folder: every folder below the start has been asked for,
+      // and the stop comes once the readers have read them all.
+      if (host.shown.size() == 1) {
+        ASSERT_TRUE(fs.WaitForReads(11));
+        listing->RequestStop();
+      }
+    };
+  });
+  EXPECT_EQ(stopped.text.find("f.txt"), std::string::npos) << stopped.text;
+  EXPECT_TRUE(stopped.unread.empty()) << "a folder read only ahead of the walk was told";
+  EXPECT_EQ(stopped.messages.front(), kMsgInterrupted);
+  EXPECT_EQ(fs.OpenSearches(), 0);
+}
+
+TEST(OrderedHandOver, GivesResultsInTheirOrderWhateverOrderTheyCameIn) {
+  OrderedHandOver<int> handOver;
+  std::vector<std::thread> producers;
+  for (int i = 9; i >= 0; --i) producers.emplace_back([&handOver, i] { handOver.Put(i, i * i); });
+  std::vector<int> taken;
+  int pumps = 0;
+  for (int i = 0; i < 10; ++i) {
+    const std::optional<int> value = handOver.TakeNext([&] { ++pumps; }, [] { return false; });
+    ASSERT_TRUE(value);
+    taken.push_back(*value);
+  }
+  for (std::thread& producer : producers) producer.join();
+  EXPECT_EQ(taken, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49, 64, 81}));
+}
+
+TEST(OrderedHandOver, AfterACancelNothingIsWaitedForAndWhatComesIsDropped) {
+  OrderedHandOver<int> handOver;
+  handOver.Put(1, 1);
+  handOver.Cancel();
+  EXPECT_TRUE(handOver.Cancelled());
+  handOver.Put(0, 0);
+  bool stop = false;
+  // Nothing can come any more: the wait ends at the first pump that asks for it.
+  EXPECT_FALSE(handOver.TakeNext([&] { stop = true; }, [&] { return stop; }));
+}
+
+TEST(ReaderThreadCount, TakesAWholeNumberFromOneTo64ElseOnePerCoreUpToEight) {
+  const unsigned byCores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const struct {
+    const char* value;
+    unsigned expected;
+  } cases[] = {{"1", 1},        {"3", 3},          {"64", 64},    {"0", byCores},
+               {"65", byCores}, {"2x", byCores},   {"", byCores}, {"-2", byCores},
+               {" 2", byCores}, {nullptr, byCores}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(not set)");
+    EXPECT_EQ(ReaderThreadCount(c.value), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace ledgerly

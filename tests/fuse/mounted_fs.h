@@ -1,0 +1,82 @@
+// A FUSE file system of a test's own, mounted on a folder and served by a thread of the test.
+#pragma once
+
+#define FUSE_USE_VERSION 31
+#include <fcntl.h>
+#include <fuse.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace ledgerly::testing {
+
+// The arguments fuse_new takes; it may add to them, which they then own.
+struct FuseArgs {
+  explicit FuseArgs(char** argv) : args(FUSE_ARGS_INIT(1, argv)) {}
+  FuseArgs(const FuseArgs&) = delete;
+  FuseArgs& operator=(const FuseArgs&) = delete;
+  ~FuseArgs() { fuse_opt_free_args(&args); }
+  fuse_args args;
+};
+
+// The file system mounted on a folder and served by a thread for the object's lifetime.
+class MountedFs {
+ public:
+  // A threaded file system serves each request on a thread of its own, so that one request
+  // held by the test does not hold the others back.
+  MountedFs(const std::filesystem::path& mountPoint, const fuse_operations& operations,
+            bool threaded = false)
+      : mountPoint_(mountPoint) {
+    std::filesystem::create_directories(mountPoint_);
+    char program[] = "ledgerly-test-fs";
+    char* argv[] = {program, nullptr};
+    FuseArgs args(argv);
+    fuse_ = fuse_new(&args.args, &operations, sizeof operations, nullptr);
+    if (fuse_ == nullptr) {
+      failure_ = "fuse_new failed";
+      return;
+    }
+    if (fuse_mount(fuse_, mountPoint_.c_str()) != 0) {
+      failure_ = "fuse_mount failed";
+      return;
+    }
+    mounted_ = true;
+    loop_ = std::thread([this, threaded] { threaded ? fuse_loop_mt(fuse_, 0) : fuse_loop(fuse_); });
+  }
+  MountedFs(const MountedFs&) = delete;
+  MountedFs& operator=(const MountedFs&) = delete;
+  ~MountedFs() {
+    if (mounted_) {
+      // Detaching the mount ends the connection, and with it the serving loop's read.
+      fuse_exit(fuse_);
+      umount2(mountPoint_.c_str(), MNT_DETACH);
+      loop_.join();
+      fuse_unmount(fuse_);
+    }
+    if (fuse_ != nullptr) fuse_destroy(fuse_);
+  }
+  // Why it is not mounted; empty when it is.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  std::filesystem::path mountPoint_;
+  fuse* fuse_ = nullptr;
+  bool mounted_ = false;
+  std::string failure_;
+  std::thread loop_;
+};
+
+// Why FUSE cannot be used here; empty when it can.
+inline std::string FuseUnavailable() {
+  const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+  close(fd);
+  return {};
+}
+
+}  // namespace ledgerly::testing

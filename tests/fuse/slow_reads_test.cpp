@@ -1,0 +1,161 @@
+// A folder whose reading blocks until the test lets it go, on a FUSE file system of the test's
+// own: while a reader waits on it, the run's thread still answers, so a stop is told and a close
+// ends the run before the reading returns.
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/listing.h"
+#include "platform/posix_platform.h"
+#include "tests/fuse/mounted_fs.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/temp_tree.h"
+
+namespace ledgerly {
+namespace {
+
+// Holds the reading of "/slow" until released; a released gate stays open.
+class Gate {
+ public:
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    waiting_ = true;
+    changed_.wait(lock, [&] { return released_; });
+    waiting_ = false;
+  }
+  bool Waiting() {
+    const std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+  void Release() {
+    {
+      const std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;
+  bool released_ = false;
+};
+
+Gate* gate = nullptr;
+
+int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
+  std::memset(st, 0, sizeof *st);
+  const std::string name(path);
+  if (name == "/" || name == "/slow") {
+    st->st_mode = S_IFDIR | 0755;
+    st->st_nlink = 2;
+    return 0;
+  }
+  if (name == "/a.txt" || name == "/slow/b.txt") {
+    st->st_mode = S_IFREG | 0644;
+    st->st_nlink = 1;
+    st->st_size = 1;
+    return 0;
+  }
+  return -ENOENT;
+}
+
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
+            fuse_readdir_flags) {
+  const std::string name(path);
+  if (offset > 0) return 0;
+  const char* const entries[] = {name == "/" ? "slow" : "b.txt", name == "/" ? "a.txt" : nullptr};
+  if (name == "/slow") gate->Pass();
+  for (off_t i = 0; i < 2 && entries[i] != nullptr; ++i) {
+    struct stat st {};
+    GetAttr((name == "/" ? "/" + std::string(entries[i]) : name + "/" + entries[i]).c_str(), &st,
+            nullptr);
+    if (fill(buffer, entries[i], &st, i + 1, static_cast<fuse_fill_dir_flags>(0)) != 0) break;
+  }
+  return 0;
+}
+
+// A host that acts while the slow reading is held, and tells whether it still was when the run
+// showed a message.
+class HeldHost : public testing::FakeHost {
+ public:
+  std::vector<bool> heldAtMessage;
+  void MessageDisp(std::string_view text) override {
+    heldAtMessage.push_back(gate->Waiting());
+    FakeHost::MessageDisp(text);
+    // Dismissed: the reading may go on, so that the run can end.
+    gate->Release();
+  }
+};
+
+class SlowReads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    gate = &gate_;
+    fuse_operations operations{};
+    operations.getattr = GetAttr;
+    operations.readdir = ReadDir;
+    // Threaded: the space and the lookups are answered while the slow folder's reading is held.
+    fs_.emplace(tree_.Path("fs"), operations, true);
+    if (!fs_->Failure().empty())
+      GTEST_SKIP() << "the test's file system cannot be mounted: " << fs_->Failure();
+  }
+  void TearDown() override {
+    // The serving thread must leave the held reading before the file system can go.
+    gate_.Release();
+    fs_.reset();
+    gate = nullptr;
+  }
+  std::string Start() const { return tree_.Path("fs").string() + "/"; }
+
+  testing::TempTree tree_;
+  Gate gate_;
+  std::optional<testing::MountedFs> fs_;
+};
+
+TEST_F(SlowReads, StopIsToldWhileAReadingIsHeld) {
+  PosixPlatform platform;
+  testing::FakeClipboard clipboard;
+  HeldHost host;
+  Listing listing(platform, clipboard, host, ListingOptions{}, 2);
+  host.onPump = [&](long) {
+    if (gate_.Waiting()) listing.RequestStop();
+  };
+  EXPECT_TRUE(listing.RunListing({Start()}));
+  ASSERT_EQ(host.messages.size(), 2u);
+  EXPECT_EQ(host.messages[0], kMsgInterrupted);
+  EXPECT_TRUE(host.heldAtMessage[0]) << "the stop was told only once the reading returned";
+}
+
+TEST_F(SlowReads, CloseEndsTheRunWhileAReadingIsHeld) {
+  PosixPlatform platform;
+  testing::FakeClipboard clipboard;
+  testing::FakeHost host;
+  Listing listing(platform, clipboard, host, ListingOptions{}, 2);
+  long pumpsAfterClose = 0;
+  host.onPump = [&](long) {
+    if (listing.Abandoned()) {
+      // Still answering after the close, with the reading held: let it go now.
+      if (++pumpsAfterClose == 3) gate_.Release();
+    } else if (gate_.Waiting()) {
+      listing.Abandon();
+    }
+  };
+  EXPECT_FALSE(listing.RunListing({Start()}));
+  EXPECT_GE(pumpsAfterClose, 3);
+  EXPECT_EQ(clipboard.puts, 0);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+}  // namespace
+}  // namespace ledgerly
