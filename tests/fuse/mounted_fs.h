@@ -4,6 +4,7 @@
 #define FUSE_USE_VERSION 31
 #include <fcntl.h>
 #include <fuse.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -14,6 +15,17 @@
 #include <thread>
 
 namespace ledgerly::testing {
+
+// The test's mounts are its own: the process moves into a mount namespace of its own, with
+// nothing shared back, before main starts any thread, so that its threads and the programs it
+// starts see them and nothing else does. A file system the test holds up (or one left behind by
+// a test that crashed) can then never stall another program that looks at the mounts, such as
+// another copy of the suite running beside this one. Where that is not allowed the mounts are
+// the system's, as before.
+inline const bool kPrivateMounts = [] {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}();
 
 // The arguments fuse_new takes; it may add to them, which they then own.
 struct FuseArgs {
