@@ -128,7 +128,7 @@ TEST_F(SlowReads, StopIsToldWhileAReadingIsHeld) {
   testing::FakeClipboard clipboard;
   HeldHost host;
   Listing listing(platform, clipboard, host, ListingOptions{}, 2);
-  host.onPump = [&](long) {
+  host.onWait = [&](long) {
     if (gate_.Waiting()) listing.RequestStop();
   };
   EXPECT_TRUE(listing.RunListing({Start()}));
@@ -142,17 +142,17 @@ TEST_F(SlowReads, CloseEndsTheRunWhileAReadingIsHeld) {
   testing::FakeClipboard clipboard;
   testing::FakeHost host;
   Listing listing(platform, clipboard, host, ListingOptions{}, 2);
-  long pumpsAfterClose = 0;
-  host.onPump = [&](long) {
+  long waitsAfterClose = 0;
+  host.onWait = [&](long) {
     if (listing.Abandoned()) {
       // Still answering after the close, with the reading held: let it go now.
-      if (++pumpsAfterClose == 3) gate_.Release();
+      if (++waitsAfterClose == 3) gate_.Release();
     } else if (gate_.Waiting()) {
       listing.Abandon();
     }
   };
   EXPECT_FALSE(listing.RunListing({Start()}));
-  EXPECT_GE(pumpsAfterClose, 3);
+  EXPECT_GE(waitsAfterClose, 3);
   EXPECT_EQ(clipboard.puts, 0);
   EXPECT_TRUE(host.messages.empty());
 }

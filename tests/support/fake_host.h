@@ -14,9 +14,14 @@ class FakeHost : public RunHost {
   std::vector<std::string> phases;
   std::vector<std::string> shown;  // DispListFile texts
   std::vector<std::string> messages;
+  // The run's own yields, a fixed number for a given tree whatever the readers do.
   long pumps = 0;
   // Called on every pump with the pump's number (1 for the first).
   std::function<void(long)> onPump;
+  // The pumps of a run waiting for a reader: how many depends on how fast the readers are, so
+  // they are counted apart and never shift the numbers of the run's own yields.
+  long waits = 0;
+  std::function<void(long)> onWait;
   // Called on every DispListFile with its text.
   std::function<void(const std::string&)> onShow;
 
@@ -29,6 +34,10 @@ class FakeHost : public RunHost {
   void PumpEvents() override {
     ++pumps;
     if (onPump) onPump(pumps);
+  }
+  void PumpWhileWaiting() override {
+    ++waits;
+    if (onWait) onWait(waits);
   }
 };
 

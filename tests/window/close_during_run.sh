@@ -29,13 +29,14 @@ printf hello >"$small/a/top.txt"
 start_app
 add_folder "$big"
 # The close must come while the run goes on, however fast the machine: the program is stopped
-# (SIGSTOP) at a moment it holds a descriptor of a folder of the tree, which it does only inside
-# the walk or the file phase, before the put; the close waits in its queue until it goes on.
+# (SIGSTOP) at a moment it holds a descriptor of the tree: of the start folder, which it holds
+# from the start of the entry to its end, or of a folder below it. It does so only inside the
+# run's listing, before the put; the close waits in its queue until the program goes on.
 # A click that comes while Qt still counts the just-closed browser as modal is dropped, and a
 # run can end between two looks, so Start is clicked again until the program is caught.
 # grep reads to the end (no -q): under pipefail a writer cut off by an early exit would fail
 # the pipeline although the line was there.
-reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -F -- "$big/" >/dev/null; }
+reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -F -- " -> $big" >/dev/null; }
 caught_reading() {
   kill -STOP "$app"
   reading_tree && return
