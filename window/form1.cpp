@@ -50,19 +50,19 @@ QFont GothicFont(qreal points, bool bold) {
 }
 
 // Names the control and puts it where the layout table has it.
-const ControlSpec& Place(QWidget& widget, const char* name) {
-  const ControlSpec& spec = ControlNamed(name);
+const ControlLayout& Place(QWidget& widget, const char* name) {
+  const ControlLayout& layout = ControlNamed(name);
   widget.setObjectName(QString::fromLatin1(name));
-  widget.setGeometry(PxRect(spec.left, spec.top, spec.width, spec.height));
-  return spec;
+  widget.setGeometry(PxRect(layout.left, layout.top, layout.width, layout.height));
+  return layout;
 }
 
 // A button, check box or option button with the table's caption and initial state.
 void PlaceButton(QAbstractButton& button, const char* name) {
-  const ControlSpec& spec = Place(button, name);
-  button.setText(QString::fromUtf8(spec.caption));
-  if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::OptionButton)
-    button.setChecked(spec.checked);
+  const ControlLayout& layout = Place(button, name);
+  button.setText(QString::fromUtf8(layout.caption));
+  if (layout.kind == ControlKind::CheckBox || layout.kind == ControlKind::OptionButton)
+    button.setChecked(layout.checked);
 }
 
 void PlaceLabel(QLabel& label, const char* name) {

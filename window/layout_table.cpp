@@ -11,7 +11,7 @@ namespace {
 using enum ControlKind;
 using enum ControlParent;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlLayout kControls[] = {
     {"Label3", Label, Form, nullptr, 1035, 1125, 4200, 180, 0, false, false, true},
     {"Frame2", Panel, Form, "", 90, kPanelTopTwips, 7290, 1005, 1, false, true, false},
     {"Command2", PushButton, Frame2, "STOP", 5940, 180, 975, 312, 2, false, false, false},
@@ -37,11 +37,11 @@ constexpr ControlSpec kControls[] = {
 
 }  // namespace
 
-std::span<const ControlSpec> ControlTable() { return kControls; }
+std::span<const ControlLayout> ControlTable() { return kControls; }
 
-const ControlSpec& ControlNamed(std::string_view name) {
+const ControlLayout& ControlNamed(std::string_view name) {
   const auto* found = std::find_if(std::begin(kControls), std::end(kControls),
-                                   [&](const ControlSpec& c) { return name == c.name; });
+                                   [&](const ControlLayout& c) { return name == c.name; });
   // A name not in the table is a programming error in a caller with a literal name.
   if (found == std::end(kControls)) std::abort();
   return *found;

@@ -26,7 +26,7 @@ enum class ControlKind { Label, Panel, PushButton, ListBox, CheckBox, OptionButt
 // Which window a control lies in; its place is relative to that window's client area.
 enum class ControlParent { Form, Frame2, Frame3 };
 
-struct ControlSpec {
+struct ControlLayout {
   const char* name;
   ControlKind kind;
   ControlParent parent;
@@ -39,9 +39,9 @@ struct ControlSpec {
 };
 
 // Every control, in tab order.
-std::span<const ControlSpec> ControlTable();
+std::span<const ControlLayout> ControlTable();
 // The control of that name; it must be in the table.
-const ControlSpec& ControlNamed(std::string_view name);
+const ControlLayout& ControlNamed(std::string_view name);
 
 // Twips to pixels at dpi dots per inch, rounded to the nearest pixel (halves up): 15 twips to
 // a pixel at 96 dpi.

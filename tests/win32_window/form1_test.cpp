@@ -177,14 +177,14 @@ TEST(Form1Layout, AMoveToAScreenOfAnotherDpiScalesTheTableAndTheFonts) {
   const HWND form = window.form.Handle();
   RECT suggested{100, 100, 100 + 760, 100 + 180};
   SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-  for (const ControlSpec& spec : ControlTable()) {
-    if (spec.sizedToText) continue;
-    SCOPED_TRACE(spec.name);
-    const RECT got = InParent(window.Control(spec.name));
-    EXPECT_EQ(got.left, TwipsToPixels(spec.left, 144));
-    EXPECT_EQ(got.top, TwipsToPixels(spec.top, 144));
-    EXPECT_EQ(got.right - got.left, TwipsToPixels(spec.width, 144));
-    EXPECT_EQ(got.bottom - got.top, TwipsToPixels(spec.height, 144));
+  for (const ControlLayout& layout : ControlTable()) {
+    if (layout.sizedToText) continue;
+    SCOPED_TRACE(layout.name);
+    const RECT got = InParent(window.Control(layout.name));
+    EXPECT_EQ(got.left, TwipsToPixels(layout.left, 144));
+    EXPECT_EQ(got.top, TwipsToPixels(layout.top, 144));
+    EXPECT_EQ(got.right - got.left, TwipsToPixels(layout.width, 144));
+    EXPECT_EQ(got.bottom - got.top, TwipsToPixels(layout.height, 144));
   }
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window.Control("Label1"), WM_GETFONT, 0, 0)),

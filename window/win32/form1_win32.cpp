@@ -82,11 +82,11 @@ struct ControlClass {
   DWORD style;
 };
 
-ControlClass ClassFor(const ControlSpec& spec) {
+ControlClass ClassFor(const ControlLayout& layout) {
   // Every control starts a group, so that the arrow keys move only between the option
   // buttons, whose group OptionTXT starts.
   const DWORD common = WS_CHILD | WS_GROUP;
-  switch (spec.kind) {
+  switch (layout.kind) {
     case ControlKind::Label:
       return {L"STATIC", common | SS_CENTER | SS_NOPREFIX};
     case ControlKind::Panel:
@@ -99,7 +99,7 @@ ControlClass ClassFor(const ControlSpec& spec) {
     case ControlKind::CheckBox:
       return {L"BUTTON", common | WS_TABSTOP | BS_AUTOCHECKBOX};
     case ControlKind::OptionButton: {
-      const bool first = std::string_view(spec.name) == "OptionTXT";
+      const bool first = std::string_view(layout.name) == "OptionTXT";
       const DWORD starts_group = first ? WS_GROUP | WS_TABSTOP : 0;
       return {L"BUTTON", static_cast<DWORD>(WS_CHILD | BS_AUTORADIOBUTTON) | starts_group};
     }
@@ -313,19 +313,19 @@ void Form1::CreateControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const auto table = ControlTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const ControlSpec& spec = table[i];
-    const ControlClass kind = ClassFor(spec);
-    const HWND parent = spec.parent == ControlParent::Form     ? window_
-                        : spec.parent == ControlParent::Frame2 ? Control("Frame2")
-                                                               : Control("Frame3");
-    const std::wstring caption = Wide(spec.caption == nullptr ? kNotice : spec.caption);
-    const DWORD ex_style = spec.kind == ControlKind::Panel ? WS_EX_CONTROLPARENT : 0;
+    const ControlLayout& layout = table[i];
+    const ControlClass kind = ClassFor(layout);
+    const HWND parent = layout.parent == ControlParent::Form     ? window_
+                        : layout.parent == ControlParent::Frame2 ? Control("Frame2")
+                                                                 : Control("Frame3");
+    const std::wstring caption = Wide(layout.caption == nullptr ? kNotice : layout.caption);
+    const DWORD ex_style = layout.kind == ControlKind::Panel ? WS_EX_CONTROLPARENT : 0;
     controls_[i] = CreateWindowExW(
-        ex_style, kind.className, caption.c_str(), kind.style | (spec.hidden ? 0 : WS_VISIBLE), 0,
+        ex_style, kind.className, caption.c_str(), kind.style | (layout.hidden ? 0 : WS_VISIBLE), 0,
         0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
         instance, nullptr);
-    if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::OptionButton)
-      SendMessageW(controls_[i], BM_SETCHECK, spec.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (layout.kind == ControlKind::CheckBox || layout.kind == ControlKind::OptionButton)
+      SendMessageW(controls_[i], BM_SETCHECK, layout.checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   const HWND list = Control("List1");
   ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
@@ -356,10 +356,11 @@ void Form1::LayOut() {
 }
 
 void Form1::PlaceControl(std::size_t index) {
-  const ControlSpec& spec = ControlTable()[index];
-  SetWindowPos(controls_[index], nullptr, Scaled(spec.left, dpi_), Scaled(spec.top, dpi_),
-               Scaled(spec.width, dpi_), Scaled(spec.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
-  if (spec.sizedToText) SizeToCaption(index);
+  const ControlLayout& layout = ControlTable()[index];
+  SetWindowPos(controls_[index], nullptr, Scaled(layout.left, dpi_), Scaled(layout.top, dpi_),
+               Scaled(layout.width, dpi_), Scaled(layout.height, dpi_),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (layout.sizedToText) SizeToCaption(index);
 }
 
 // A label sized to its text keeps its place and takes its caption's width and height.
