@@ -30,9 +30,9 @@ class StdoutClipboard : public Clipboard {
   bool PutText(std::string text) override { return WriteOut(text); }
 };
 
-// The run's closing messages speak of the clipboard, which is not there: the listing on
-// standard output is the answer, and a failed write has been named where it happened.
-class StderrHost : public RunHost {
+// Shows nothing: the run's closing messages speak of the clipboard, which is not there; the
+// listing on standard output is the answer, and a failed write has been named where it happened.
+class SilentHost : public RunHost {
  public:
   void ShowPhase(std::string_view) override {}
   void DispListFile(std::string_view) override {}
@@ -43,7 +43,7 @@ class StderrHost : public RunHost {
 int ListEntries(const std::vector<std::string>& entries, const ListingOptions& options,
                 Platform& platform) {
   StdoutClipboard clipboard;
-  StderrHost host;
+  SilentHost host;
   Listing listing(platform, clipboard, host, options);
   const bool put = listing.RunListing(entries);
   for (const UnreadFolder& unread : listing.UnreadFolders())
