@@ -6,6 +6,7 @@
 #include <fuse.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +83,19 @@ class MountedFs {
   std::string failure_;
   std::thread loop_;
 };
+
+// What a getattr answers for a folder and for a one-byte file of a test's file system.
+inline int FolderAttributes(struct stat* st) {
+  st->st_mode = S_IFDIR | 0755;
+  st->st_nlink = 2;
+  return 0;
+}
+inline int FileAttributes(struct stat* st) {
+  st->st_mode = S_IFREG | 0644;
+  st->st_nlink = 1;
+  st->st_size = 1;
+  return 0;
+}
 
 // Why FUSE cannot be used here; empty when it can.
 inline std::string FuseUnavailable() {

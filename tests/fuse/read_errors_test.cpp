@@ -46,22 +46,13 @@ const std::map<std::string, Folder>& Tree() {
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
   std::memset(st, 0, sizeof *st);
-  if (Tree().contains(path)) {
-    st->st_mode = S_IFDIR | 0755;
-    st->st_nlink = 2;
-    return 0;
-  }
+  if (Tree().contains(path)) return testing::FolderAttributes(st);
   const std::string name(path);
   const std::size_t slash = name.rfind('/');
   const auto parent = Tree().find(slash == 0 ? "/" : name.substr(0, slash));
   if (parent == Tree().end()) return -ENOENT;
   for (const std::string& entry : parent->second.entries) {
-    if (entry == name.substr(slash + 1)) {
-      st->st_mode = S_IFREG | 0644;
-      st->st_nlink = 1;
-      st->st_size = 1;
-      return 0;
-    }
+    if (entry == name.substr(slash + 1)) return testing::FileAttributes(st);
   }
   return -ENOENT;
 }

@@ -55,17 +55,8 @@ Gate* gate = nullptr;
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
   std::memset(st, 0, sizeof *st);
   const std::string name(path);
-  if (name == "/" || name == "/slow") {
-    st->st_mode = S_IFDIR | 0755;
-    st->st_nlink = 2;
-    return 0;
-  }
-  if (name == "/a.txt" || name == "/slow/b.txt") {
-    st->st_mode = S_IFREG | 0644;
-    st->st_nlink = 1;
-    st->st_size = 1;
-    return 0;
-  }
+  if (name == "/" || name == "/slow") return testing::FolderAttributes(st);
+  if (name == "/a.txt" || name == "/slow/b.txt") return testing::FileAttributes(st);
   return -ENOENT;
 }
 
