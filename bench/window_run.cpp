@@ -1,10 +1,12 @@
 // window_run: drives the real window on Qt's offscreen platform, as a user would, for the
 // benchmark.
 //
-//   window_run [--print] FOLDER
+//   window_run [--print] [--times FILE] FOLDER
 //     Adds FOLDER through Add Folder's browser, keeps the default options, presses Start and
 //     clicks away the closing message. --print writes the text the run put on the clipboard to
-//     standard output, unchanged.
+//     standard output, unchanged. --times appends one line to FILE, in milliseconds from the
+//     press of Start:
+//       clipboard_holds_listing closing_message_up
 //   window_run --stop-latency N [--seed S] FOLDER
 //     N runs of FOLDER, each stopped during its walk: a STOP click is posted to the event
 //     queue after a random number of folders walked, and is handled when the run next pumps
@@ -43,13 +45,14 @@ using ledgerly::Form1;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
-    "usage: window_run [--print] FOLDER\n"
+    "usage: window_run [--print] [--times FILE] FOLDER\n"
     "       window_run --stop-latency N [--seed S] FOLDER\n";
 
 struct Arguments {
   std::string folder;
   bool print = false;
-  int stopRuns = 0;  // 0: one whole run
+  std::string times;  // where --times appends its line; empty: nowhere
+  int stopRuns = 0;   // 0: one whole run
   unsigned seed = 20050727;
 };
 
@@ -60,6 +63,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--print") {
       args.print = true;
+    } else if (arg == "--times" && hasValue) {
+      args.times = argv[++i];
     } else if (arg == "--stop-latency" && hasValue) {
       args.stopRuns = std::atoi(argv[++i]);
       if (args.stopRuns <= 0) return std::nullopt;
@@ -71,7 +76,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (args.folder.empty() || (args.print && args.stopRuns > 0)) return std::nullopt;
+  if (args.folder.empty() || ((args.print || !args.times.empty()) && args.stopRuns > 0))
+    return std::nullopt;
   return args;
 }
 
@@ -114,16 +120,42 @@ class MessageDismisser {
   QTimer timer_;
 };
 
+// The moments of one whole run, seen from outside the window: Start pressed, the clipboard
+// first holding a text (the clear before the run holds none), the closing message up.
+struct RunTimes {
+  Clock::time_point started;
+  Clock::time_point onClipboard;
+  Clock::time_point messageUp;
+};
+
+bool AppendTimes(const std::string& file, const RunTimes& t) {
+  std::FILE* out = std::fopen(file.c_str(), "a");
+  if (out == nullptr) return false;
+  const int written = std::fprintf(out, "%.3f %.3f\n", Milliseconds(t.onClipboard - t.started),
+                                   Milliseconds(t.messageUp - t.started));
+  return (std::fclose(out) == 0) && written > 0;
+}
+
 int ListOnce(const Arguments& args) {
   ledgerly::PosixPlatform platform;
   ledgerly::QtClipboard clipboard;
   Form1 form(platform, clipboard);
   form.show();
   AddFolder(form, BrowsedFolder(args.folder));
-  const MessageDismisser dismisser(nullptr);
+  RunTimes times;
+  QClipboard* system = QGuiApplication::clipboard();
+  QObject::connect(system, &QClipboard::dataChanged, [&times, system] {
+    if (times.onClipboard == Clock::time_point{} && !system->text().isEmpty())
+      times.onClipboard = Clock::now();
+  });
+  const MessageDismisser dismisser([&times](const QString&) {
+    if (times.messageUp == Clock::time_point{}) times.messageUp = Clock::now();
+  });
   int status = 0;
   QTimer::singleShot(0, [&] {
+    times.started = Clock::now();
     form.Command1.click();
+    if (!args.times.empty() && !AppendTimes(args.times, times)) status = 1;
     if (args.print) {
       const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
       if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) !=

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QThread>
 
+#include "engine/workers.h"
+#include "window/wide_text.h"
+
 namespace ledgerly {
 
 namespace {
@@ -42,12 +45,13 @@ void QtClipboard::Clear() {
 }
 
 bool QtClipboard::PutText(std::string text) {
-  const QString wide = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  // The listing can be large: do not hold it twice over while the clipboard takes it.
-  std::string().swap(text);
+  const QString wide = WideText(text, ReaderThreadCount());
   QClipboard* clipboard = QGuiApplication::clipboard();
   for (int attempt = 1;; ++attempt) {
     clipboard->setText(wide, QClipboard::Clipboard);
+    // The listing can be large: it is not held twice over while other clients ask for it.
+    // Freed only once the clipboard holds the text, which is ready to paste the sooner.
+    if (attempt == 1) std::string().swap(text);
     // A manager that keeps no empty text answers the clear by putting its older text back;
     // when that answer comes after this put it replaces the listing. Look again once it had
     // time to arrive.
