@@ -286,11 +286,14 @@ void Form1::AddListEntry(std::string entry) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  // During a run the close only ends it; the program quits once the run has returned.
-  if (wiring_.Close())
+  if (wiring_.Close()) {
     event->accept();
-  else
-    event->ignore();
+    return;
+  }
+  // During a run the close ends it, and the program quits once the run has returned, which
+  // may wait for a slow disk to answer a reading already under way: the window goes at once.
+  event->ignore();
+  hide();
 }
 
 void Form1::ShowPhase(std::string_view text) {

@@ -425,17 +425,52 @@ TEST(Stop, ClicksQueuedAsTheRunEndsDoNotReachTheOptionsPanel) {
   EXPECT_TRUE(window.Shown("Frame3"));
 }
 
+// Tells whether the window was hidden while its run still went on.
+class HiddenWhileRunning {
+ public:
+  explicit HiddenWhileRunning(const win32::Form1& form)
+      : hook_(SetWindowsHookExW(WH_CALLWNDPROC, Watch, nullptr, GetCurrentThreadId())) {
+    watched_ = &form;
+  }
+  ~HiddenWhileRunning() {
+    UnhookWindowsHookEx(hook_);
+    watched_ = nullptr;
+  }
+  HiddenWhileRunning(const HiddenWhileRunning&) = delete;
+  HiddenWhileRunning& operator=(const HiddenWhileRunning&) = delete;
+
+  bool Seen() const { return seen_; }
+
+ private:
+  static LRESULT CALLBACK Watch(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && watched_ != nullptr && message->hwnd == watched_->Handle() &&
+        message->message == WM_SHOWWINDOW && message->wParam == FALSE && watched_->Running()) {
+      seen_ = true;
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
+  static inline const win32::Form1* watched_ = nullptr;
+  static inline bool seen_ = false;
+  HHOOK hook_;
+};
+
 TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheWindow) {
   Win32Tree tree;
   Window window;
   AddTwoEntries(tree, window);
   Win32Clipboard().PutText("earlier");
+  ShowWindow(window.form.Handle(), SW_SHOWNOACTIVATE);
+  const HiddenWhileRunning hidden(window.form);
   // Both handled at the run's first yield: the close box, then a click on Quit, which the run
   // must not let through while it goes on.
   PostMessageW(window.form.Handle(), WM_CLOSE, 0, 0);
   window.QueueClick("Command3");
   window.Click("Command1");
 
+  // Gone at once, though the run may still wait for a reading to return.
+  EXPECT_TRUE(hidden.Seen());
   EXPECT_EQ(window.form.Handle(), nullptr);
   EXPECT_FALSE(window.form.Running());
   EXPECT_TRUE(window.messages.seen.empty());

@@ -214,16 +214,20 @@ TEST(Close, DuringARunEndsTheRunQuietlyAndThenTheProgram) {
   MessageBoxes boxes(window.form);
   QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
   bool stillRunningAfterClose = false;
+  bool shownAfterClose = true;
   QTimer::singleShot(0, [&] {
     QTimer::singleShot(0, [&] {
       window.form.close();
-      stillRunningAfterClose = window.form.Running() && window.form.isVisible();
+      stillRunningAfterClose = window.form.Running();
+      // Gone at once, though the run may still wait for a reading to return.
+      shownAfterClose = window.form.isVisible();
     });
     window.form.Command1.click();
   });
 
   EXPECT_EQ(RunEventLoop(), 0);
   EXPECT_TRUE(stillRunningAfterClose);
+  EXPECT_FALSE(shownAfterClose);
   EXPECT_FALSE(window.form.Running());
   EXPECT_TRUE(boxes.seen.empty());
   EXPECT_EQ(ClipboardText(), "");

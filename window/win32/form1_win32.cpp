@@ -279,7 +279,13 @@ void Form1::OnCommand(int id) {
 }
 
 void Form1::OnClose() {
-  if (wiring_.Close()) DestroyWindow(window_);
+  if (wiring_.Close()) {
+    DestroyWindow(window_);
+    return;
+  }
+  // The run ends at its next check, and the window with it, which may wait for a slow disk to
+  // answer a reading already under way: the user sees it go at once.
+  ShowWindow(window_, SW_HIDE);
 }
 
 void Form1::OnDpiChanged(int dpi, const RECT& suggested) {
