@@ -65,7 +65,8 @@ std::string ClosingMessage(std::string_view message, std::size_t unreadFolders);
 std::string_view CutAtTerminator(std::string_view text, char marker);
 
 // Orders every slot in place by less (Shell's method, gaps 1, 4, 13, 40, ...), yielding to the
-// host once per shifted slot.
+// host once per shifted slot, and once per slot that needed no shift: a folder whose names come
+// in order (as some file systems give them) would otherwise be ordered without a single yield.
 template <class T, class Less>
 void ShellSort(std::span<T> list, Less less, RunHost& host) {
   if (list.empty()) return;
@@ -85,6 +86,7 @@ void ShellSort(std::span<T> list, Less less, RunHost& host) {
         host.PumpEvents();
         if (j < h) break;
       }
+      if (j == i) host.PumpEvents();
       list[j] = std::move(v);
     }
   }

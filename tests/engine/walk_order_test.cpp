@@ -46,11 +46,22 @@ TEST(ShellSortNames, AgreesWithStdSortOnRandomLists) {
   }
 }
 
-TEST(ShellSortNames, YieldsOncePerShiftedSlot) {
-  FakeHost host;
-  NameList list = {"d", "c", "b", "a"};  // gap 1 only: 1 + 2 + 3 shifts
-  ShellSortNames(list, host);
-  EXPECT_EQ(host.pumps, 6);
+TEST(ShellSortNames, YieldsOncePerShiftedSlotAndOncePerSlotLeftInPlace) {
+  struct Case {
+    NameList list;  // four names: gap 1 only
+    long yields;
+  };
+  const Case cases[] = {
+      {{"d", "c", "b", "a"}, 6},  // 1 + 2 + 3 shifts
+      {{"a", "b", "c", "d"}, 3},  // in order already: three slots left in place
+      {{"b", "a", "c", "d"}, 3},  // one shift, two left in place
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    NameList list = c.list;
+    ShellSortNames(list, host);
+    EXPECT_EQ(host.pumps, c.yields) << ::testing::PrintToString(c.list);
+  }
 }
 
 TEST(CutAtTerminator, CutsAtTheFirstMarkerOnly) {
