@@ -69,7 +69,8 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       host_(host),
       options_(options),
       pool_(readers > 1 ? std::make_unique<WorkerPool>(readers) : nullptr),
-      platform_(platform, pool_.get(), host) {}
+      calls_(readers > 1 ? std::make_unique<WorkerPool>(1) : nullptr),
+      platform_(platform, calls_.get(), host) {}
 
 Listing::~Listing() = default;
 
@@ -88,6 +89,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   // Reads still under way past a stop are let end here, the window still answering, so that
   // nothing waits for them when the run is gone.
   if (pool_) pool_->WaitIdle(host_);
+  if (calls_) calls_->WaitIdle(host_);
   return put;
 }
 

@@ -164,6 +164,9 @@ class Listing {
   const ListingOptions options_;
   // None when the run's own thread reads.
   std::unique_ptr<WorkerPool> pool_;
+  // The run's single calls (the entry's start, the volume, the space): a thread of their own,
+  // so that they never wait behind folder readings that a slow disk holds after a stop.
+  std::unique_ptr<WorkerPool> calls_;
   AwaitingPlatform platform_;
   FolderReadAhead* readAhead_ = nullptr;  // the walk's, while a walk goes on
   LastTimeStamp lastStamp_;
