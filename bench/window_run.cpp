@@ -14,13 +14,22 @@
 //       walk_returned stop_handled files_phase_shown interruption_shown folders_walked
 //     A run whose walk ended before the click was handled is made again. On standard error:
 //     the folder count, the range of the random stop points, and how many runs were made again.
+//   window_run --close-latency N [--seed S] FOLDER
+//     N runs of FOLDER, each with a window of its own, closed during its walk: a close is posted
+//     to the window, as the window system's close box posts it, after a random number of folders
+//     walked (drawn as for --stop-latency), and is handled when the run next pumps events.
+//     Prints one line per run, in milliseconds from the post:
+//       hidden run_returned folders_walked
+//     Fails when a run showed a message box or put its listing on the clipboard.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +55,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
     "usage: window_run [--print] [--times FILE] FOLDER\n"
-    "       window_run --stop-latency N [--seed S] FOLDER\n";
+    "       window_run --stop-latency N [--seed S] FOLDER\n"
+    "       window_run --close-latency N [--seed S] FOLDER\n";
+
+enum class Mode { kListOnce, kStops, kCloses };
 
 struct Arguments {
   std::string folder;
   bool print = false;
   std::string times;  // where --times appends its line; empty: nowhere
-  int stopRuns = 0;   // 0: one whole run
+  Mode mode = Mode::kListOnce;
+  int runs = 0;  // of --stop-latency or --close-latency
   unsigned seed = 20050727;
 };
 
@@ -65,9 +78,11 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       args.print = true;
     } else if (arg == "--times" && hasValue) {
       args.times = argv[++i];
-    } else if (arg == "--stop-latency" && hasValue) {
-      args.stopRuns = std::atoi(argv[++i]);
-      if (args.stopRuns <= 0) return std::nullopt;
+    } else if ((arg == "--stop-latency" || arg == "--close-latency") && hasValue &&
+               args.mode == Mode::kListOnce) {
+      args.mode = arg == "--stop-latency" ? Mode::kStops : Mode::kCloses;
+      args.runs = std::atoi(argv[++i]);
+      if (args.runs <= 0) return std::nullopt;
     } else if (arg == "--seed" && hasValue) {
       args.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (args.folder.empty() && !arg.starts_with("--")) {
@@ -76,7 +91,7 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (args.folder.empty() || ((args.print || !args.times.empty()) && args.stopRuns > 0))
+  if (args.folder.empty() || ((args.print || !args.times.empty()) && args.mode != Mode::kListOnce))
     return std::nullopt;
   return args;
 }
@@ -170,7 +185,9 @@ int ListOnce(const Arguments& args) {
   return status;
 }
 
-// The folders below folder, as the walk finds them: links are not followed.
+// The folders below folder, as the walk finds them: links are not followed. A folder with two
+// links has no subfolders (each would add one with its ".."), so it is not read: on a slow file
+// system the count would otherwise wait for one slow reading per folder.
 std::size_t CountFolders(const std::string& folder) {
   namespace fs = std::filesystem;
   std::size_t count = 0;
@@ -180,10 +197,50 @@ std::size_t CountFolders(const std::string& folder) {
        end;
        it != end; it.increment(error)) {
     if (error) break;
-    if (it->is_directory(error) && !it->is_symlink(error)) ++count;
+    if (it->is_directory(error) && !it->is_symlink(error)) {
+      ++count;
+      if (it->hard_link_count(error) == 2) it.disable_recursion_pending();
+    }
   }
   return count;
 }
+
+// Where each run's input is posted: after k folders walked, k drawn uniformly (seeded) from
+// well into the walk to far enough from its end that the input is handled before it, but for
+// a small tree.
+class PostPoints {
+ public:
+  PostPoints(std::size_t folders, unsigned seed)
+      : folders_(folders),
+        first_(std::min<std::size_t>(300, folders / 4)),
+        last_(std::max(first_, folders * 4 / 5)),
+        random_(seed),
+        draw_(first_, last_) {}
+
+  // The folders below FOLDER, with the range on standard error; nothing when they are too few.
+  static std::optional<PostPoints> For(const Arguments& args, const char* input) {
+    const std::size_t folders = CountFolders(args.folder);
+    if (folders < 8) {
+      std::fprintf(stderr, "window_run: %s has too few folders to post a %s in its walk\n",
+                   args.folder.c_str(), input);
+      return std::nullopt;
+    }
+    PostPoints points(folders, args.seed);
+    std::fprintf(stderr, "window_run: %zu folders; %s posted after %zu to %zu of them\n", folders,
+                 input, points.first_, points.last_);
+    return points;
+  }
+
+  std::size_t Draw() { return draw_(random_); }
+  std::size_t Folders() const { return folders_; }
+
+ private:
+  std::size_t folders_;
+  std::size_t first_;
+  std::size_t last_;
+  std::mt19937 random_;
+  std::uniform_int_distribution<std::size_t> draw_;
+};
 
 // Posts a left click on the button, press and release, to the event queue: it is handled
 // when the program next processes events, as a click from the window system is.
@@ -201,43 +258,52 @@ void PostClick(QAbstractButton& button) {
                    .release());
 }
 
-// The moments of one stopped run, from the post of the STOP click.
-struct StopTimes {
+// Posts a close to the window's native window, where the window system's close box sends it:
+// it reaches the widget's closeEvent the same way, when the program next processes events.
+void PostClose(QWidget& window) {
+  QCoreApplication::postEvent(window.windowHandle(), std::make_unique<QCloseEvent>().release());
+}
+
+// The moments of one run that was stopped or closed, from the post of the input.
+struct ProbeTimes {
   Clock::time_point posted;
   Clock::time_point handled;
   Clock::time_point walkReturned;
   Clock::time_point filesPhase;
   Clock::time_point interruption;
+  Clock::time_point hidden;
   std::size_t foldersWalked = 0;  // folders the walk had taken from its queue at its return
   bool handledInWalk = false;
 };
 
-// The window, watched through its host operations. It posts a STOP click once the walk has
-// taken stopAfter folders from its queue (one DispListFile each) and sees the walk return:
-// after the pump request that handled the click, the walk makes no further request, so the
-// next one comes from the ordering of the folders found, or, when nothing needs moving, the
-// next thing seen is the phase "Listing Files". That is the return at the latest: it also
-// counts the freeing of the walk's queue and the ordering's comparisons before its first shift.
-class StopProbe : public Form1 {
+// The window, watched through its host operations. It posts an input (a STOP click, a close)
+// once the walk has taken postAfter folders from its queue (one DispListFile each) and sees the
+// walk return: after the pump request that handled the input, the walk makes no further
+// request, so the next one comes from the ordering of the folders found, or, when nothing needs
+// moving, the next thing seen is the phase "Listing Files". That is the return at the latest:
+// it also counts the freeing of the walk's queue and the ordering's comparisons before its
+// first shift.
+class WalkProbe : public Form1 {
  public:
   using Form1::Form1;
 
-  void Arm(std::size_t stopAfter) {
-    times_ = StopTimes{};
-    stopAfter_ = stopAfter;
+  void Arm(std::size_t postAfter, std::function<void()> post) {
+    times_ = ProbeTimes{};
+    postAfter_ = postAfter;
+    post_ = std::move(post);
     walked_ = 0;
     inWalk_ = false;
     depth_ = 0;
   }
-  void StopHandled() {
-    if (times_.handled != Clock::time_point{}) return;
+  void Handled() {
+    if (times_.posted == Clock::time_point{} || times_.handled != Clock::time_point{}) return;
     times_.handled = Clock::now();
     times_.handledInWalk = inWalk_;
   }
   void InterruptionShown() {
     if (times_.interruption == Clock::time_point{}) times_.interruption = Clock::now();
   }
-  const StopTimes& Times() const { return times_; }
+  const ProbeTimes& Times() const { return times_; }
 
   void ShowPhase(std::string_view text) override {
     if (text == ledgerly::kPhaseFiles) {
@@ -250,9 +316,9 @@ class StopProbe : public Form1 {
   }
 
   void DispListFile(std::string_view strTempText) override {
-    if (inWalk_ && ++walked_ == stopAfter_) {
+    if (inWalk_ && ++walked_ == postAfter_) {
       times_.posted = Clock::now();
-      PostClick(Command2);
+      post_();
     }
     Form1::DispListFile(strTempText);
   }
@@ -262,6 +328,17 @@ class StopProbe : public Form1 {
     ++depth_;
     Form1::PumpEvents();
     --depth_;
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    Form1::closeEvent(event);
+    Handled();
+  }
+  void hideEvent(QHideEvent* event) override {
+    if (times_.posted != Clock::time_point{} && times_.hidden == Clock::time_point{})
+      times_.hidden = Clock::now();
+    Form1::hideEvent(event);
   }
 
  private:
@@ -274,79 +351,132 @@ class StopProbe : public Form1 {
     inWalk_ = false;
   }
 
-  StopTimes times_;
-  std::size_t stopAfter_ = 0;
+  ProbeTimes times_;
+  std::size_t postAfter_ = 0;
+  std::function<void()> post_;
   std::size_t walked_ = 0;
   bool inWalk_ = false;
   int depth_ = 0;
 };
 
-// The click was handled while the walk still had folders to take.
-bool StoppedTheWalk(const StopTimes& t, std::size_t folders) {
-  return t.handledInWalk && t.foldersWalked < folders && t.walkReturned != Clock::time_point{} &&
-         t.filesPhase != Clock::time_point{} && t.interruption != Clock::time_point{};
+// The input was handled while the walk still had folders to take.
+bool HandledInWalk(const ProbeTimes& t, std::size_t folders) {
+  return t.handledInWalk && t.foldersWalked < folders && t.walkReturned != Clock::time_point{};
+}
+
+enum class RunResult { kMeasured, kMissed, kFailed };
+
+// Makes runs until `wanted` of them measured something. An input handled only once the walk
+// was over (possible when the rest of the walk takes less than a pump interval) measures
+// nothing: that run is made again with a new point, at most `wanted` times in all. The status.
+int MakeRuns(int wanted, const char* input, const std::function<RunResult()>& run) {
+  int missed = 0;
+  for (int made = 0; made < wanted;) {
+    switch (run()) {
+      case RunResult::kMeasured:
+        ++made;
+        break;
+      case RunResult::kFailed:
+        return 1;
+      case RunResult::kMissed:
+        if (++missed > wanted) {
+          std::fprintf(stderr, "window_run: %d %ss were handled after the walk\n", missed, input);
+          return 1;
+        }
+        break;
+    }
+  }
+  if (missed > 0) {
+    std::fprintf(stderr, "window_run: made again, the walk having ended before the %s: %d\n", input,
+                 missed);
+  }
+  return 0;
 }
 
 int MeasureStops(const Arguments& args) {
-  const std::size_t folders = CountFolders(args.folder);
-  if (folders < 8) {
-    std::fprintf(stderr, "window_run: %s has too few folders to stop a walk in\n",
-                 args.folder.c_str());
-    return 2;
-  }
-  // Well into the walk, and far enough from its end that the click is handled before it, but
-  // for a small tree.
-  const std::size_t first = std::min<std::size_t>(300, folders / 4);
-  const std::size_t last = std::max(first, folders * 4 / 5);
-  std::fprintf(stderr, "window_run: %zu folders; STOP posted after %zu to %zu of them\n", folders,
-               first, last);
-  std::mt19937 random(args.seed);
-  std::uniform_int_distribution<std::size_t> stopPoint(first, last);
-
+  std::optional<PostPoints> points = PostPoints::For(args, "STOP");
+  if (!points) return 2;
   ledgerly::PosixPlatform platform;
   ledgerly::QtClipboard clipboard;
-  StopProbe form(platform, clipboard);
+  WalkProbe form(platform, clipboard);
   form.show();
   AddFolder(form, BrowsedFolder(args.folder));
   // Connected after the window's own handler, so it runs once the stop was requested.
-  QObject::connect(&form.Command2, &QPushButton::clicked, [&form] { form.StopHandled(); });
+  QObject::connect(&form.Command2, &QPushButton::clicked, [&form] { form.Handled(); });
   const MessageDismisser dismisser([&form](const QString& text) {
     if (text == QString::fromUtf8(ledgerly::kMsgInterrupted.data(),
                                   static_cast<qsizetype>(ledgerly::kMsgInterrupted.size()))) {
       form.InterruptionShown();
     }
   });
+  const auto stopOnce = [&] {
+    form.Arm(points->Draw(), [&form] { PostClick(form.Command2); });
+    form.Command1.click();
+    const ProbeTimes& t = form.Times();
+    if (!HandledInWalk(t, points->Folders()) || t.filesPhase == Clock::time_point{} ||
+        t.interruption == Clock::time_point{}) {
+      return RunResult::kMissed;
+    }
+    std::printf("%.3f %.3f %.3f %.3f %zu\n", Milliseconds(t.walkReturned - t.posted),
+                Milliseconds(t.handled - t.posted), Milliseconds(t.filesPhase - t.posted),
+                Milliseconds(t.interruption - t.posted), t.foldersWalked);
+    std::fflush(stdout);
+    return RunResult::kMeasured;
+  };
   int status = 0;
   QTimer::singleShot(0, [&] {
-    // A click handled only once the walk was over (possible when the rest of the walk takes
-    // less than a pump interval) measures nothing: the run is made again with a new point.
-    int missed = 0;
-    for (int run = 0; run < args.stopRuns;) {
-      form.Arm(stopPoint(random));
-      form.Command1.click();
-      const StopTimes& t = form.Times();
-      if (!StoppedTheWalk(t, folders)) {
-        if (++missed > args.stopRuns) {
-          std::fprintf(stderr, "window_run: %d STOP clicks were handled after the walk\n", missed);
-          status = 1;
-          break;
-        }
-        continue;
-      }
-      ++run;
-      std::printf("%.3f %.3f %.3f %.3f %zu\n", Milliseconds(t.walkReturned - t.posted),
-                  Milliseconds(t.handled - t.posted), Milliseconds(t.filesPhase - t.posted),
-                  Milliseconds(t.interruption - t.posted), t.foldersWalked);
-      std::fflush(stdout);
-    }
-    if (missed > 0 && status == 0) {
-      std::fprintf(stderr, "window_run: made again, the walk having ended before the click: %d\n",
-                   missed);
-    }
+    status = MakeRuns(args.runs, "STOP click", stopOnce);
     QCoreApplication::quit();
   });
   QApplication::exec();
   return status;
+}
+
+// One run in a window of its own (a window once closed stays closing), closed during its walk.
+// The window quits the application once a closed run has returned, so the run has an event loop
+// of its own, which that quit ends; the next run starts a new one.
+RunResult CloseOnce(ledgerly::Platform& platform, ledgerly::Clipboard& clipboard,
+                    const QString& folder, PostPoints& points) {
+  WalkProbe form(platform, clipboard);
+  form.show();
+  AddFolder(form, folder);
+  int boxes = 0;
+  const MessageDismisser dismisser([&boxes](const QString&) { ++boxes; });
+  form.Arm(points.Draw(), [&form] { PostClose(form); });
+  Clock::time_point returned;
+  QTimer::singleShot(0, [&] {
+    form.Command1.click();
+    returned = Clock::now();
+    QCoreApplication::quit();
+  });
+  QApplication::exec();
+  const ProbeTimes& t = form.Times();
+  if (!HandledInWalk(t, points.Folders())) return RunResult::kMissed;
+  const char* failure = nullptr;
+  if (t.hidden == Clock::time_point{})
+    failure = "the window was still shown after the close";
+  else if (boxes > 0)
+    failure = "a message box was shown after the close";
+  else if (!QGuiApplication::clipboard()->text().isEmpty())
+    failure = "the clipboard holds a text after the close: the run was not abandoned";
+  if (failure != nullptr) {
+    std::fprintf(stderr, "window_run: %s\n", failure);
+    return RunResult::kFailed;
+  }
+  std::printf("%.3f %.3f %zu\n", Milliseconds(t.hidden - t.posted),
+              Milliseconds(returned - t.posted), t.foldersWalked);
+  std::fflush(stdout);
+  return RunResult::kMeasured;
+}
+
+int MeasureCloses(const Arguments& args) {
+  std::optional<PostPoints> points = PostPoints::For(args, "close");
+  if (!points) return 2;
+  ledgerly::PosixPlatform platform;
+  ledgerly::QtClipboard clipboard;
+  const QString folder = BrowsedFolder(args.folder);
+  return MakeRuns(args.runs, "close",
+                  [&] { return CloseOnce(platform, clipboard, folder, *points); });
 }
 
 }  // namespace
@@ -359,5 +489,13 @@ int main(int argc, char** argv) {
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const QApplication app(argc, argv);
-  return args->stopRuns > 0 ? MeasureStops(*args) : ListOnce(*args);
+  switch (args->mode) {
+    case Mode::kStops:
+      return MeasureStops(*args);
+    case Mode::kCloses:
+      return MeasureCloses(*args);
+    case Mode::kListOnce:
+      break;
+  }
+  return ListOnce(*args);
 }
