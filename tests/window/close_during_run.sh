@@ -4,13 +4,14 @@
 # clipboard, which a clipboard manager would have kept. While the closing message is up the
 # close is refused, as for any window behind a modal box: the listing stays on the clipboard
 # and the program goes on until Quit.
-# Usage: close_during_run.sh LEDGERLY LEDGERLY_LIST LONG_LINE_TREE X11_CLOSE
+# Usage: close_during_run.sh LEDGERLY LEDGERLY_LIST LONG_LINE_TREE X11_CLOSE STOP_WHEN_OPEN
 set -euo pipefail
 
 ledgerly=$1
 ledgerly_list=$2
 long_line_tree=$3
 x11_close=$4
+stop_when_open=$5
 extra_tools=(xclipboard)
 source "$(dirname "$0")/x11_session.sh"
 
@@ -32,32 +33,24 @@ add_folder "$big"
 # (SIGSTOP) at a moment it holds a descriptor of the tree: of the start folder, which it holds
 # from the start of the entry to its end, or of a folder below it. It does so only inside the
 # run's listing, before the put; the close waits in its queue until the program goes on.
-# A click that comes while Qt still counts the just-closed browser as modal is dropped, and a
-# run can end between two looks, so Start is clicked again until the program is caught.
-# grep reads to the end (no -q): under pipefail a writer cut off by an early exit would fail
-# the pipeline although the line was there.
-reading_tree() { ls -l "/proc/$app/fd" 2>/dev/null | grep -F -- " -> $big" >/dev/null; }
-caught_reading() {
-  kill -STOP "$app"
-  reading_tree && return
-  kill -CONT "$app"
-  return 1
-}
+# A run that ends before it is caught is told, and its listing stays with the clipboard
+# manager: the message is dismissed and another text put in the listing's place, so that a
+# listing found on the clipboard at the end can only be the caught run's. A click that comes
+# while Qt still counts the just-closed browser as modal is dropped: Start is clicked again.
+# The watch begins before the click: the run can be over by the time xdotool has returned.
 deadline=$((SECONDS + run_deadline))
-next_click=$SECONDS
-until caught_reading; do
+for (( ; ; )); do
+  "$stop_when_open" "$app" "$big" 5 &
+  watcher=$!
+  background+=("$watcher")
+  click "${start[@]}"
+  if wait "$watcher"; then break; fi
   [ "$SECONDS" -lt "$deadline" ] || fail "Start did not begin a run that could be caught"
   if window_shown "$message_title"; then
-    # The run ended before it was caught: dismiss its message and start another.
     keys_to_window "$message_title" Return
     wait_window_gone "$message_title"
-    next_click=$SECONDS
+    offer_text "not the listing"
   fi
-  if [ "$SECONDS" -ge "$next_click" ]; then
-    click "${start[@]}"
-    next_click=$((SECONDS + 3))
-  fi
-  sleep 0.01
 done
 "$x11_close" "$wid" || fail "x11_close could not send the close"
 kill -CONT "$app"

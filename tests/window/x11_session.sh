@@ -152,15 +152,20 @@ start_app() {
 # process id of that offer is left in `offer`.
 add_folder() {
   click_until_window "${add_folder[@]}" "$browser_title"
-  printf %s "$1" | xclip -selection clipboard -i -quiet 2>/dev/null &
-  offer=$!
-  background+=("$offer")
-  # The offer is up once the clipboard gives the path back.
-  wait_until "$window_deadline" clipboard_holds "$1" || fail "xclip did not take the path"
+  offer_text "$1"
   keys_to_window "$browser_title" ctrl+a ctrl+v Return
   wait_window_gone "$browser_title"
 }
 clipboard_holds() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+# Puts a text on the clipboard from a background xclip, which offers it until another program
+# takes the clipboard; its process id is left in `offer`.
+offer_text() {
+  printf %s "$1" | xclip -selection clipboard -i -quiet 2>/dev/null &
+  offer=$!
+  background+=("$offer")
+  # The offer is up once the clipboard gives the text back.
+  wait_until "$window_deadline" clipboard_holds "$1" || fail "xclip did not take the text"
+}
 
 wait_app_exit() {
   timeout "${1:-$window_deadline}" tail --pid="$app" -f /dev/null || fail "ledgerly did not end"
