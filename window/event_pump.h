@@ -24,6 +24,7 @@ class EventPump {
   void CheckSoon() { calls_ = stride_; }
   // Events were just processed.
   void Done() { last_ = Clock::now(); }
+  Clock::duration Interval() const { return interval_; }
 
  private:
   int stride_;

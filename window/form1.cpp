@@ -307,8 +307,9 @@ void Form1::ShowPhase(std::string_view text) {
 
 void Form1::DispListFile(std::string_view strTempText) { listFile_.Report(strTempText, pump_); }
 
-void Form1::FlushListFile() {
-  const std::string* folder = listFile_.Take();
+void Form1::FlushListFile() { ShowListFile(listFile_.Take()); }
+
+void Form1::ShowListFile(const std::string* folder) {
   if (folder == nullptr) return;
   Picture1.setFont(Label1.font());
   const int width = static_cast<int>(std::nearbyint(Label1.width() * 0.9));
@@ -321,6 +322,7 @@ void Form1::MessageDisp(std::string_view Msg) {
   // A close that came during the put (which takes in no user input) or while the run took no
   // events is taken in now: behind a modal box it would be refused. Once the window is closing
   // nobody waits for a message.
+  FlushListFile();
   PumpNow();
   if (wiring_.CloseRequested()) return;
   QString text = FromUtf8(Msg);
@@ -343,7 +345,7 @@ void Form1::PumpWhileWaiting() {
 }
 
 void Form1::PumpNow() {
-  FlushListFile();
+  ShowListFile(listFile_.TakeDue(pump_));
   QCoreApplication::processEvents();
   pump_.Done();
 }

@@ -99,7 +99,9 @@ class Form1 : public QWidget, public RunHost {
   void ShowPanel(QFrame& shown, QFrame& hidden);
   void DiscardQueuedInput();
   void PumpNow();
+  // Shows the folder last reported; ShowListFile shows folder, when there is one.
   void FlushListFile();
+  void ShowListFile(const std::string* folder);
 
   Platform& platform_;
   Clipboard& clipboard_;

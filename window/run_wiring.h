@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,22 @@ class PendingFolder {
   const std::string* Take() {
     if (!stale_) return nullptr;
     stale_ = false;
+    shown_ = EventPump::Clock::now();
     return &folder_;
+  }
+  // The same while the run pumps events: at most once every few of the pump's intervals, since
+  // the label is read by a person, and fitting it measures text.
+  const std::string* TakeDue(const EventPump& pump) {
+    if (!stale_ || (shown_ && EventPump::Clock::now() - *shown_ < kShownEvery * pump.Interval()))
+      return nullptr;
+    return Take();
   }
 
  private:
+  static constexpr int kShownEvery = 6;
   std::string folder_;
   bool stale_ = false;
+  std::optional<EventPump::Clock::time_point> shown_;  // none before the first
 };
 
 // The phase before the put: the run may have taken no events for long (the last folder's

@@ -501,10 +501,10 @@ void Form1::ShowPhase(std::string_view text) {
 
 void Form1::DispListFile(std::string_view strTempText) { listFile_.Report(strTempText, pump_); }
 
-void Form1::FlushListFile() {
-  if (window_ == nullptr) return;
-  const std::string* folder = listFile_.Take();
-  if (folder == nullptr) return;
+void Form1::FlushListFile() { ShowListFile(listFile_.Take()); }
+
+void Form1::ShowListFile(const std::string* folder) {
+  if (window_ == nullptr || folder == nullptr) return;
   const HWND label = Control("Label1");
   const WindowDc surface(Control("Picture1"));
   const SelectedFont font(surface.get(),
@@ -521,6 +521,7 @@ void Form1::FlushListFile() {
 void Form1::MessageDisp(std::string_view Msg) {
   // A close that came while the run took no messages is taken in now: behind a modal box it
   // would be refused. Once the window is closing nobody waits for a message.
+  FlushListFile();
   PumpNow();
   if (wiring_.CloseRequested() || window_ == nullptr) return;
   services_.messages.Show(window_, Wide(Msg), Wide(kMessageTitle));
@@ -531,7 +532,7 @@ void Form1::PumpEvents() {
 }
 
 void Form1::PumpNow() {
-  FlushListFile();
+  ShowListFile(listFile_.TakeDue(pump_));
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {

@@ -88,7 +88,9 @@ class Form1 final : public RunHost {
   void ShowPanel(std::string_view shown, std::string_view hidden);
   void DiscardQueuedInput();
   void PumpNow();
+  // Shows the folder last reported; ShowListFile shows folder, when there is one.
   void FlushListFile();
+  void ShowListFile(const std::string* folder);
 
   WindowServices services_;
   HWND window_ = nullptr;
