@@ -431,6 +431,7 @@ class HiddenWhileRunning {
   explicit HiddenWhileRunning(const win32::Form1& form)
       : hook_(SetWindowsHookExW(WH_CALLWNDPROC, Watch, nullptr, GetCurrentThreadId())) {
     watched_ = &form;
+    seen_ = false;
   }
   ~HiddenWhileRunning() {
     UnhookWindowsHookEx(hook_);
