@@ -5,6 +5,7 @@
 
 #include "engine/layouts.h"
 #include "engine/listing_text.h"
+#include "engine/reachable.h"
 
 namespace ledgerly {
 
@@ -28,18 +29,6 @@ class EntryScope {
 
  private:
   Platform& platform_;
-};
-
-// Lets a stop reach the walk's reads while the walk goes on.
-class CurrentReadAhead {
- public:
-  CurrentReadAhead(FolderReadAhead*& slot, FolderReadAhead& reads) : slot_(slot) { slot_ = &reads; }
-  ~CurrentReadAhead() { slot_ = nullptr; }
-  CurrentReadAhead(const CurrentReadAhead&) = delete;
-  CurrentReadAhead& operator=(const CurrentReadAhead&) = delete;
-
- private:
-  FolderReadAhead*& slot_;
 };
 
 }  // namespace
@@ -219,7 +208,8 @@ WalkResult Listing::Walk(std::string_view StartPath) {
   std::size_t slot = 0;
   std::vector<WalkedFolder>& folders = Result.folders;
   FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
-  const CurrentReadAhead current(readAhead_, reads);
+  // A stop reaches the walk's reads while the walk goes on.
+  const ReachableWhile current(readAhead_, reads);
   const auto pathOf = [&](std::size_t k) {
     return k == 0 ? start : folders[k].path + platform_.Separator();
   };

@@ -2,23 +2,9 @@
 
 #include <exception>
 
+#include "engine/reachable.h"
+
 namespace ledgerly {
-
-namespace {
-
-// Makes a run reachable from the window's handlers for as long as it is on the stack.
-class CurrentRun {
- public:
-  CurrentRun(Listing*& slot, Listing& run) : slot_(slot) { slot_ = &run; }
-  ~CurrentRun() { slot_ = nullptr; }
-  CurrentRun(const CurrentRun&) = delete;
-  CurrentRun& operator=(const CurrentRun&) = delete;
-
- private:
-  Listing*& slot_;
-};
-
-}  // namespace
 
 ListingOptions OptionsFromControls(const std::function<bool(std::string_view name)>& checked) {
   ListingOptions options;
@@ -38,7 +24,8 @@ void RunWiring::Run(Platform& platform, Clipboard& clipboard, RunHost& host,
   bool failed = false;
   try {
     Listing listing(platform, clipboard, host, options);
-    const CurrentRun current(run_, listing);
+    // The window's handlers reach the run for as long as it is on the stack.
+    const ReachableWhile current(run_, listing);
     listing.RunListing(entries);
   } catch (const std::exception&) {
     // Out of memory on a huge tree: the listing is gone, and so is the memory it held.
