@@ -319,10 +319,11 @@ void Form1::ShowListFile(const std::string* folder) {
 }
 
 void Form1::MessageDisp(std::string_view Msg) {
+  // The message is about the folder last reported: it is shown, however recently the label was.
+  FlushListFile();
   // A close that came during the put (which takes in no user input) or while the run took no
   // events is taken in now: behind a modal box it would be refused. Once the window is closing
   // nobody waits for a message.
-  FlushListFile();
   PumpNow();
   if (wiring_.CloseRequested()) return;
   QString text = FromUtf8(Msg);

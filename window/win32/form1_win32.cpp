@@ -519,9 +519,10 @@ void Form1::ShowListFile(const std::string* folder) {
 }
 
 void Form1::MessageDisp(std::string_view Msg) {
+  // The message is about the folder last reported: it is shown, however recently the label was.
+  FlushListFile();
   // A close that came while the run took no messages is taken in now: behind a modal box it
   // would be refused. Once the window is closing nobody waits for a message.
-  FlushListFile();
   PumpNow();
   if (wiring_.CloseRequested() || window_ == nullptr) return;
   services_.messages.Show(window_, Wide(Msg), Wide(kMessageTitle));
