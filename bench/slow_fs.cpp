@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix_path.h"
+#include "platform/posix/path.h"
 
 namespace {
 

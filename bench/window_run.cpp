@@ -44,9 +44,9 @@
 #include <vector>
 
 #include "engine/listing.h"
-#include "platform/posix_platform.h"
-#include "window/form1.h"
-#include "window/qt_clipboard.h"
+#include "platform/posix/platform.h"
+#include "window/qt/form1.h"
+#include "window/qt/clipboard.h"
 
 namespace {
 

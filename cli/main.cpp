@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/front_end.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/platform.h"
 
 namespace {
 

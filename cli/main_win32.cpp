@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/front_end.h"
-#include "platform/win32_platform.h"
-#include "platform/win32_text.h"
+#include "platform/win32/platform.h"
+#include "platform/win32/text.h"
 
 namespace {
 

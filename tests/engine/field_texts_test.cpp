@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/fake_platform.h"
+#include "platform/fake/platform.h"
 
 namespace ledgerly {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/listing.h"
-#include "platform/fake_platform.h"
+#include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
 
 namespace ledgerly {

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "engine/listing.h"
-#include "platform/fake_platform.h"
+#include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
 
 namespace ledgerly {

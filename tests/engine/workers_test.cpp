@@ -13,7 +13,7 @@
 
 #include "engine/listing.h"
 #include "engine/workers.h"
-#include "platform/fake_platform.h"
+#include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
 
 namespace ledgerly {

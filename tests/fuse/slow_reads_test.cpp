@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/listing.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/platform.h"
 #include "tests/fuse/mounted_fs.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_tree.h"

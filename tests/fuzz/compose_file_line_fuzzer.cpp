@@ -8,7 +8,7 @@
 
 #include "engine/field_texts.h"
 #include "engine/layouts.h"
-#include "platform/fake_platform.h"
+#include "platform/fake/platform.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/listing_text.h"
 

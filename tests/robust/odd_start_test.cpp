@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/listing.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/platform.h"
 #include "tests/robust/robust_support.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_tree.h"

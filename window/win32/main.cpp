@@ -1,9 +1,9 @@
 // ledgerly.exe: the window. Everything the program does starts from its buttons.
 #include <windows.h>
 
-#include "platform/win32_clipboard.h"
-#include "platform/win32_platform.h"
-#include "window/win32/form1_win32.h"
+#include "window/win32/clipboard.h"
+#include "platform/win32/platform.h"
+#include "window/win32/form1.h"
 #include "window/win32/handles.h"
 #include "window/win32/services.h"
 

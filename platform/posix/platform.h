@@ -1,0 +1,77 @@
+// The platform on Linux and other POSIX systems.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/local_time.h"
+#include "platform/posix/path.h"
+
+namespace ledgerly {
+
+class PosixPlatform : public Platform {
+ public:
+  // How a folder below the start folder is opened so that no link on its path is followed:
+  // by the kernel in one call where it can (openat2), else one component at a time; a test
+  // can ask for the second way where the first would work.
+  enum class BelowStart { KernelWhereItCan, ComponentByComponent };
+
+  // labelLinks is the folder of links named after file-system labels (udev keeps them in
+  // /dev/disk/by-label); a test can give a folder of its own.
+  explicit PosixPlatform(std::string labelLinks = "/dev/disk/by-label",
+                         BelowStart belowStart = BelowStart::KernelWhereItCan);
+
+  char Separator() const override { return '/'; }
+  void BeginEntry(std::string_view startFolder) override;
+  void EndEntry() override;
+  using Platform::FindFirst;
+  SearchHandle FindFirst(std::string_view folder, std::string& failure) override;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
+  std::optional<FileInfo> Lookup(std::string_view path) override;
+  std::string VolumeRoot(std::string_view path) override;
+  std::string VolumeLabel(std::string_view root) override;
+  std::optional<DiskSpace> DriveSpace(std::string_view path) override;
+  LocalTime ToLocalTime(UtcTime utc) override;
+  NowTexts CurrentDateTimeTexts() override;
+
+ private:
+  // The start folder of the entry in progress as opened at the entry's beginning (a link
+  // followed), and why it could not be opened; the folders below it are opened relative to it.
+  // Reads still under way when the entry ends keep it until they are done.
+  struct EntryStart {
+    std::string path;  // ending in '/'
+    posix::UniqueFd folder;
+    int error = 0;
+  };
+  using SharedEntry = std::shared_ptr<const EntryStart>;
+
+  SharedEntry CurrentEntry() const;
+  // The open folder that the lookups of one folder's files resolve from; the caller holds
+  // lookupMutex_.
+  int LookupFolder(const EntryStart* entry, std::string_view folder);
+  void ForgetLookupFolder();
+  // Opens folder (a path, trailing slashes allowed) with access and O_DIRECTORY: relative to
+  // the start folder without following any link when it lies below it, else by its path.
+  posix::UniqueFd OpenFolder(const EntryStart* entry, std::string_view folder, int access);
+  posix::UniqueFd OpenBelowStart(const EntryStart& entry, std::string_view relative, int access);
+
+  std::string labelLinks_;
+  const BelowStart belowStart_;
+  // Set once openat2 was refused, so that later opens go component by component at once.
+  std::atomic<bool> kernelRefusedBeneath_ = false;
+  mutable std::mutex entryMutex_;
+  SharedEntry entry_;
+  // What FindFirst and Lookup keep from one call to the next, for callers that look files up
+  // one by one.
+  std::mutex lookupMutex_;
+  std::string lookupFolderPath_;
+  // Shared with the search that opened it, if any.
+  std::shared_ptr<const posix::UniqueFd> lookupFolder_;
+  std::string lookupName_;  // kept to spare an allocation per lookup
+};
+
+}  // namespace ledgerly

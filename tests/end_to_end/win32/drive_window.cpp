@@ -1,0 +1,255 @@
+// Drives ledgerly.exe through its controls, as a user's clicks would, from a second program:
+// every control is found by its class and caption, never by its place on the screen, and every
+// wait is for a condition, with a long deadline.
+//   drive_window add FOLDER       Add Folder, the folder typed into the browser, accepted
+//   drive_window start OUT_FILE   Start; once the closing message is up, the clipboard's text
+//                                 into OUT_FILE (UTF-8, as read), the message left up
+//   drive_window move-message     puts the message below the window, which it would cover
+//   drive_window dismiss          OK on the message; waits until the options panel is back
+//   drive_window quit             Quit; waits until the window is gone
+//   drive_window geometry         "left top width height" of the window on the screen
+//   drive_window geometry-with-message   the same for the window and the message together,
+//                                 with a margin
+//   drive_window dump TITLE       the window of that title and its controls, for diagnosis
+// Exit status 0 when the step was done, 1 with a reason otherwise.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/text.h"
+#include "tests/window/win32/clipboard_text.h"
+#include "window/shared/layout_table.h"
+
+namespace {
+
+constexpr DWORD kDeadlineMs = 60000;
+constexpr DWORD kPollMs = 50;
+
+using ledgerly::win32::Utf8;
+using ledgerly::win32::Wide;
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[1024] = {};
+  // WM_GETTEXT is answered by the window's own thread, across processes.
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
+                      nullptr);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool Visible(HWND window) { return IsWindowVisible(window) != 0; }
+
+// Waits until found gives a window; null once the deadline has passed.
+HWND WaitFor(const std::function<HWND()>& found) {
+  const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
+  for (;;) {
+    if (const HWND window = found()) return window;
+    if (GetTickCount64() > deadline) return nullptr;
+    Sleep(kPollMs);
+  }
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  return WaitFor([&] { return done() ? GetDesktopWindow() : nullptr; }) != nullptr;
+}
+
+HWND TopLevel(const std::wstring& title, const wchar_t* className = nullptr) {
+  HWND found = nullptr;
+  for (HWND window = FindWindowExW(nullptr, nullptr, className, title.c_str()); window != nullptr;
+       window = FindWindowExW(nullptr, window, className, title.c_str())) {
+    if (Visible(window)) found = window;
+  }
+  return found;
+}
+
+struct Search {
+  std::wstring className;
+  std::wstring text;
+  HWND found = nullptr;
+};
+
+// A visible descendant of top with that class (any case) and caption.
+HWND Descendant(HWND top, const std::wstring& className, const std::wstring& text) {
+  Search search{className, text};
+  EnumChildWindows(
+      top,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (Visible(child) && _wcsicmp(ClassOf(child).c_str(), s->className.c_str()) == 0 &&
+            TextOf(child) == s->text) {
+          s->found = child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND MainWindow() { return TopLevel(Wide(ledgerly::kWindowTitle)); }
+
+HWND MessageBox() { return TopLevel(Wide(ledgerly::kMessageTitle), L"#32770"); }
+
+// Queued, not sent: the click may open a modal dialog, which would hold a sent message.
+bool Click(HWND top, const wchar_t* caption) {
+  const HWND button = WaitFor([&] { return Descendant(top, L"Button", caption); });
+  if (button == nullptr) return false;
+  return PostMessageW(button, BM_CLICK, 0, 0) != 0;
+}
+
+int Fail(const std::string& reason) {
+  std::fprintf(stderr, "drive_window: %s\n", reason.c_str());
+  return 1;
+}
+
+int ListCount(HWND main) {
+  const HWND list = Descendant(main, L"SysListView32", L"");
+  return list == nullptr ? -1 : static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+int Add(const std::wstring& folder) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  const int before = ListCount(main);
+  if (!Click(main, L"Add Folder")) return Fail("no Add Folder button");
+  const HWND browser = WaitFor([] { return TopLevel(Wide(ledgerly::kBrowserTitle)); });
+  if (browser == nullptr) return Fail("the folder browser did not come up");
+  const HWND edit = WaitFor([&] {
+    HWND found = nullptr;
+    EnumChildWindows(
+        browser,
+        [](HWND child, LPARAM data) -> BOOL {
+          if (Visible(child) && _wcsicmp(ClassOf(child).c_str(), L"Edit") == 0) {
+            *reinterpret_cast<HWND*>(data) = child;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  });
+  if (edit == nullptr) return Fail("the folder browser has no box for the name");
+  SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()), SMTO_BLOCK,
+                      5000, nullptr);
+  const HWND ok = GetDlgItem(browser, IDOK);
+  if (ok == nullptr) return Fail("the folder browser has no OK button");
+  PostMessageW(ok, BM_CLICK, 0, 0);
+  if (!WaitUntil([&] { return !IsWindow(browser) || !Visible(browser); }))
+    return Fail("the folder browser stayed open");
+  if (!WaitUntil([&] { return ListCount(main) == before + 1; }))
+    return Fail("the folder did not reach the list");
+  return 0;
+}
+
+int Start(const std::wstring& out_file) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  if (!Click(main, L"Start")) return Fail("no Start button");
+  if (WaitFor(MessageBox) == nullptr) return Fail("no closing message");
+  const std::string text = ledgerly::testing::ReadClipboardText();
+  FILE* out = _wfopen(out_file.c_str(), L"wb");
+  if (out == nullptr) return Fail("cannot write " + Utf8(out_file));
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fclose(out);
+  return 0;
+}
+
+int MoveMessage() {
+  const HWND main = WaitFor(MainWindow);
+  const HWND box = WaitFor(MessageBox);
+  if (main == nullptr || box == nullptr) return Fail("no window or no message");
+  RECT window{};
+  RECT message{};
+  GetWindowRect(main, &window);
+  GetWindowRect(box, &message);
+  const int left = (window.left + window.right - (message.right - message.left)) / 2;
+  SetWindowPos(box, nullptr, left, window.bottom + 12, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  return WaitUntil([&] {
+    RECT now{};
+    GetWindowRect(box, &now);
+    return now.top == window.bottom + 12;
+  })
+             ? 0
+             : Fail("the message did not move");
+}
+
+int Dismiss() {
+  const HWND box = WaitFor(MessageBox);
+  if (box == nullptr) return Fail("no message");
+  const HWND ok = GetDlgItem(box, IDOK);
+  if (ok == nullptr) return Fail("the message has no OK button");
+  PostMessageW(ok, BM_CLICK, 0, 0);
+  if (!WaitUntil([&] { return !IsWindow(box); })) return Fail("the message stayed up");
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr || WaitFor([&] { return Descendant(main, L"Button", L"Start"); }) == nullptr)
+    return Fail("the options panel did not come back");
+  return 0;
+}
+
+int Quit() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  if (!Click(main, L"Quit")) return Fail("no Quit button");
+  return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
+}
+
+// Where the window lies on the screen, with the message when asked (and a margin around both).
+int Geometry(bool with_message) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  RECT area{};
+  GetWindowRect(main, &area);
+  if (with_message) {
+    const HWND box = WaitFor(MessageBox);
+    if (box == nullptr) return Fail("no message");
+    RECT message{};
+    GetWindowRect(box, &message);
+    UnionRect(&area, &area, &message);
+    InflateRect(&area, 12, 12);
+  }
+  std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left,
+              area.bottom - area.top);
+  return 0;
+}
+
+int Dump(const std::wstring& title) {
+  const HWND top = TopLevel(title);
+  if (top == nullptr) return Fail("no window titled " + Utf8(title));
+  std::printf("%s [%s]\n", Utf8(title).c_str(), Utf8(ClassOf(top)).c_str());
+  EnumChildWindows(
+      top,
+      [](HWND child, LPARAM) -> BOOL {
+        std::printf("  %p id=%d %s '%s'%s\n", static_cast<void*>(child), GetDlgCtrlID(child),
+                    Utf8(ClassOf(child)).c_str(), Utf8(TextOf(child)).c_str(),
+                    Visible(child) ? "" : " (hidden)");
+        return TRUE;
+      },
+      0);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::vector<std::wstring> args(argv + 1, argv + argc);
+  const std::wstring step = args.empty() ? L"" : args[0];
+  if (step == L"add" && args.size() == 2) return Add(args[1]);
+  if (step == L"start" && args.size() == 2) return Start(args[1]);
+  if (step == L"move-message") return MoveMessage();
+  if (step == L"dismiss") return Dismiss();
+  if (step == L"quit") return Quit();
+  if (step == L"geometry") return Geometry(false);
+  if (step == L"geometry-with-message") return Geometry(true);
+  if (step == L"dump" && args.size() == 2) return Dump(args[1]);
+  return Fail("usage: drive_window add FOLDER | start OUT_FILE | move-message | dismiss | quit");
+}

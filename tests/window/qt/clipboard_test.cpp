@@ -1,0 +1,59 @@
+#include "window/qt/clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_tree.h"
+#include "tests/window/qt/window_support.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::ClipboardText;
+using testing::ClipboardThief;
+using testing::MessageBoxes;
+using testing::TempTree;
+using testing::Window;
+
+TEST(QtClipboard, PutTextIsTrueOnlyWhenTheClipboardEndsUpHoldingTheText) {
+  struct Case {
+    const char* name;
+    int takenOver;  // times another party takes the clipboard over; -1: every time
+    bool put;
+    std::string held;
+  };
+  const Case cases[] = {
+      {"left alone", 0, true, "listing"},
+      {"taken over once", 1, true, "listing"},
+      {"taken over every time", -1, false, ClipboardThief::kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QtClipboard clipboard;
+    clipboard.Clear();
+    const ClipboardThief thief(c.takenOver);
+    EXPECT_EQ(clipboard.PutText("listing"), c.put);
+    EXPECT_EQ(ClipboardText(), c.held);
+  }
+}
+
+TEST(Start, WhenTheClipboardDoesNotTakeTheTextSaysSoAndNotThatItWasSent) {
+  TempTree tree;
+  tree.File("x/a.txt", "a");
+  Window window;
+  MessageBoxes boxes(window.form);
+  window.Add(tree.Path("x").string());
+  const ClipboardThief thief;
+  window.form.Command1.click();
+
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].title.toStdString(), "Ledgerly");
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), "クリップ・ボードに転送できませんでした。");
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(boxes.seen[0].progressShown);
+  EXPECT_EQ(ClipboardText(), ClipboardThief::kText);
+  EXPECT_TRUE(window.form.Frame3.isVisible());
+  EXPECT_FALSE(window.form.Running());
+}
+
+}  // namespace
+}  // namespace ledgerly

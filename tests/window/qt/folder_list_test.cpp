@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QStyle>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+#include "tests/support/temp_tree.h"
+#include "tests/window/qt/window_support.h"
+#include "window/qt/dark_palette.h"
+
+namespace ledgerly {
+namespace {
+
+using testing::ClipboardText;
+using testing::Comparable;
+using testing::kDone;
+using testing::ListingOf;
+using testing::MessageBoxes;
+using testing::TempTree;
+using testing::Window;
+
+TEST(AddFolder, AsksTheBrowserAndEndsTheFolderWithTheSeparator) {
+  struct Case {
+    const char* chosen;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"/home/ann/data", {"/home/ann/data/"}},
+      {"/home/ann/data/", {"/home/ann/data/"}},
+      {"/", {"/"}},
+      {"", {}},  // cancelled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    Window window;
+    QWidget* owner = nullptr;
+    QString title;
+    window.form.SetFolderBrowser([&](QWidget* o, const QString& t) {
+      owner = o;
+      title = t;
+      return QString::fromUtf8(c.chosen);
+    });
+    window.form.Command4.click();
+    EXPECT_EQ(owner, &window.form);
+    EXPECT_EQ(title, QStringLiteral("フォルダを選択してください"));
+    EXPECT_EQ(window.Shown(), c.listed);
+  }
+}
+
+TEST(FolderList, KeepsEntriesInAlphabeticalOrderWithDuplicates) {
+  Window window;
+  for (const char* folder :
+       {"/x/b", "/x/B", "/x/a2", "/x/a", "/x/A", "/x/a b", "/x/a", "/x/a/c", "/x/_"})
+    window.Add(folder);
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/x/_/", "/x/A/", "/x/a/", "/x/a/", "/x/a/c/",
+                                                      "/x/a b/", "/x/a2/", "/x/B/", "/x/b/"}));
+}
+
+TEST(DeleteSelected, RemovesEveryTickedEntryNeighboursIncluded) {
+  Window window;
+  for (const char* folder : {"/a", "/b", "/c", "/d", "/e"}) window.Add(folder);
+  for (int row : {1, 2, 4}) window.form.List1.item(row)->setCheckState(Qt::Checked);
+  window.form.Command5.click();
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/a/", "/d/"}));
+  window.form.Command5.click();
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/a/", "/d/"}));
+}
+
+// What the list answered to a drag at each of its steps; nothing where it refused it.
+struct DropAnswers {
+  std::optional<Qt::DropAction> enter, move, drop;
+};
+
+// Drags mime onto the list as a file manager would, offering the actions given; the keys held
+// choose the action proposed (Shift a move, Ctrl+Shift a link).
+DropAnswers DragOnto(FolderList& list, std::unique_ptr<QMimeData> mime,
+                     Qt::DropActions offered = Qt::CopyAction,
+                     Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QWidget* target = list.viewport();
+  const QPointF at(10, 10);
+  const auto answer = [](const QDropEvent& event) {
+    return event.isAccepted() ? std::optional(event.dropAction()) : std::nullopt;
+  };
+  DropAnswers answers;
+  QDragEnterEvent enter(at.toPoint(), offered, mime.get(), Qt::LeftButton, keys);
+  QApplication::sendEvent(target, &enter);
+  answers.enter = answer(enter);
+  if (!answers.enter) return answers;
+  QDragMoveEvent move(at.toPoint(), offered, mime.get(), Qt::LeftButton, keys);
+  QApplication::sendEvent(target, &move);
+  answers.move = answer(move);
+  QDropEvent drop(at, offered, mime.get(), Qt::LeftButton, keys);
+  QApplication::sendEvent(target, &drop);
+  answers.drop = answer(drop);
+  return answers;
+}
+
+// True when the list took the drop.
+bool Drop(FolderList& list, std::unique_ptr<QMimeData> mime) {
+  return DragOnto(list, std::move(mime)).drop.has_value();
+}
+
+TEST(FolderList, TakesDroppedFoldersAndIgnoresEverythingElse) {
+  TempTree tree;
+  const std::string folder = tree.Dir("dropped").string();
+  const std::string file = tree.File("file.txt").string();
+  Window window;
+
+  auto urls = std::make_unique<QMimeData>();
+  urls->setUrls({QUrl::fromLocalFile(QString::fromStdString(file)),
+                 QUrl::fromLocalFile(QString::fromStdString(folder)),
+                 QUrl(QStringLiteral("https://example.org/folder/"))});
+  EXPECT_TRUE(Drop(window.form.List1, std::move(urls)));
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{folder + "/"}));
+
+  auto only_file = std::make_unique<QMimeData>();
+  only_file->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  EXPECT_FALSE(Drop(window.form.List1, std::move(only_file)));
+  auto text = std::make_unique<QMimeData>();
+  text->setText(QString::fromStdString(folder));
+  EXPECT_FALSE(Drop(window.form.List1, std::move(text)));
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{folder + "/"}));
+}
+
+TEST(FolderList, TakesADropOnlyAsACopyOrALinkNeverAsAMove) {
+  TempTree tree;
+  const std::string folder = tree.Dir("dropped").string();
+  constexpr Qt::DropActions kAll = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  constexpr Qt::KeyboardModifiers kMove = Qt::ShiftModifier;
+  constexpr Qt::KeyboardModifiers kLink = Qt::ControlModifier | Qt::ShiftModifier;
+  struct Case {
+    Qt::DropActions offered;
+    Qt::KeyboardModifiers keys;
+    std::optional<Qt::DropAction> answer;
+  };
+  const Case cases[] = {
+      {kAll, kMove, Qt::CopyAction},
+      {kAll, Qt::NoModifier, Qt::CopyAction},
+      {kAll, kLink, Qt::LinkAction},
+      {Qt::MoveAction | Qt::LinkAction, kMove, Qt::LinkAction},
+      {Qt::CopyAction | Qt::MoveAction, kMove, Qt::CopyAction},
+      {Qt::MoveAction, kMove, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("offered " + std::to_string(c.offered.toInt()) + ", keys " +
+                 std::to_string(c.keys.toInt()));
+    Window window;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(folder))});
+    const DropAnswers answers = DragOnto(window.form.List1, std::move(mime), c.offered, c.keys);
+    EXPECT_EQ(answers.enter, c.answer);
+    if (c.answer) {
+      EXPECT_EQ(answers.move, c.answer);
+      EXPECT_EQ(answers.drop, c.answer);
+    }
+    EXPECT_EQ(window.Shown(),
+              c.answer ? std::vector<std::string>{folder + "/"} : std::vector<std::string>{});
+  }
+}
+
+TEST(FolderList, ShowsANewEntrysEndAndTheWholePathAsItsTooltip) {
+  const std::string parent = "/home/ann/projects/customers/2026/quarterly-reports/";
+  Window window;
+  ASSERT_TRUE(window.WaitExposed());
+  FolderList& list = window.form.List1;
+  for (const char* child : {"north", "south", "east-and-west"}) {
+    window.Add(parent + child);
+    const QList<QListWidgetItem*> found =
+        list.findItems(QString::fromStdString(parent + child + "/"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << child;
+    QListWidgetItem* entry = found.front();
+    EXPECT_EQ(entry->toolTip(), entry->text());
+    // The end of the new entry is inside the list's visible part, and its start is not (the
+    // path is far wider than the list).
+    const QRect shown = list.visualItemRect(entry);
+    const int textEnd = shown.left() + list.fontMetrics().horizontalAdvance(entry->text());
+    EXPECT_GT(textEnd, 0) << child;
+    EXPECT_LE(shown.right(), list.viewport()->width()) << child;
+    EXPECT_LT(shown.left(), 0) << child;
+    EXPECT_TRUE(list.viewport()->rect().intersects(shown)) << child;
+  }
+}
+
+// Under a dark theme's palette and style while it lives.
+class DarkTheme {
+ public:
+  DarkTheme() : style_(QApplication::style()->name()), palette_(QApplication::palette()) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(DarkPalette());
+  }
+  ~DarkTheme() {
+    QApplication::setPalette(palette_);
+    QApplication::setStyle(style_);
+  }
+  DarkTheme(const DarkTheme&) = delete;
+  DarkTheme& operator=(const DarkTheme&) = delete;
+
+ private:
+  QString style_;
+  QPalette palette_;
+};
+
+// The pixel at a point in widget coordinates of a grabbed widget, on a screen of any scale.
+QRgb PixelAt(const QImage& image, int x, int y) {
+  const qreal ratio = image.devicePixelRatio();
+  return image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+}
+
+TEST(FolderList, EntriesStayDarkOnTheLightGreyUnderADarkTheme) {
+  const DarkTheme dark;
+  Window window;
+  ASSERT_TRUE(window.WaitExposed());
+  window.Add("/home/ann/data");
+  FolderList& list = window.form.List1;
+  const QImage shown = list.viewport()->grab().toImage();
+  // The caption's part of the row, right of the check box; the rest of the list is the grey.
+  const QRect row = list.visualItemRect(list.item(0));
+  const QRect caption(row.left() + row.height() + 4, row.top(), row.width() / 2, row.height());
+  int dark_pixels = 0;
+  for (int y = caption.top(); y <= caption.bottom(); ++y) {
+    for (int x = caption.left(); x <= caption.right(); ++x) {
+      if (qGray(PixelAt(shown, x, y)) < 96) ++dark_pixels;
+    }
+  }
+  EXPECT_GT(dark_pixels, 20);
+  const QRgb empty = PixelAt(shown, list.viewport()->width() / 2, list.viewport()->height() - 2);
+  EXPECT_EQ(QColor(empty), QColor(224, 224, 224));
+}
+
+TEST(FolderList, ShowsControlCharactersAsQuestionMarksAndKeepsTheBytes) {
+  Window window;
+  window.Add("/x/line\nbreak <b>bold</b>");
+  EXPECT_EQ(window.form.List1.item(0)->text(), QStringLiteral("/x/line?break <b>bold</b>/"));
+  EXPECT_EQ(window.Shown(), (std::vector<std::string>{"/x/line\nbreak <b>bold</b>/"}));
+}
+
+TEST(FolderList, DroppedFolderWhoseNameIsNotUtf8KeepsItsBytesAndIsListedAsLedgerlyListDoes) {
+  TempTree tree;
+  const std::string folder = tree.Dir("bad\xff\xfe-name").string();
+  tree.File("bad\xff\xfe-name/inside\xe9.txt", "x");
+  Window window;
+  MessageBoxes boxes(window.form);
+
+  auto urls = std::make_unique<QMimeData>();
+  // As a file manager sends it: the name's bytes percent-encoded in the URL.
+  urls->setUrls({QUrl::fromEncoded(QByteArray("file://") +
+                                   QByteArray(folder.data()).toPercentEncoding("/"))});
+  ASSERT_TRUE(Drop(window.form.List1, std::move(urls)));
+  ASSERT_EQ(window.Shown(), (std::vector<std::string>{folder + "/"}));
+
+  window.form.Command1.click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), kDone);
+  // The clipboard takes UTF-8 text: the listing's bytes as they arrive there.
+  const std::string listed = ListingOf({}, {folder + "/"});
+  EXPECT_NE(listed.find("inside\xe9.txt"), std::string::npos);
+  EXPECT_EQ(Comparable(ClipboardText()),
+            Comparable(QString::fromUtf8(listed.data(), static_cast<qsizetype>(listed.size()))
+                           .toUtf8()
+                           .toStdString()));
+}
+
+}  // namespace
+}  // namespace ledgerly

@@ -1,0 +1,67 @@
+#include "window/qt/wide_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace ledgerly {
+namespace {
+
+QString Expected(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Parts of a few bytes, so that every boundary below falls on a part's edge somewhere.
+TEST(WideText, EqualsQtsOwnConversionWhereverThePartsBegin) {
+  const std::string cases[] = {
+      "\xEF\xBB\xBF"
+      "first\r\n\xEF\xBB\xBF"
+      "after a feed\r\n",                                           // only the first mark goes
+      "a\xE2\n\xF0\r\n\xE2\x82\nb\r\n",                             // unfinished before feeds
+      "x\r\n\xF0\x9F\x98\x80\r\n\xE3\x81\x82\r\n\xED\xA0\x80\r\n",  // four bytes, a surrogate
+      "\xC0\x80\r\n\xF4\x90\x80\x80\r\n\xFF\xFE\r\nend\xE2\x82",    // overlong, too high, cut off
+      "no line feed at all \xE3\x81\x82\xE3\x81",
+      "\n\n\n\n",
+      "",
+  };
+  for (const std::string& text : cases) {
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+      for (const std::size_t partBytes : {1u, 2u, 5u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, parts of " << partBytes
+                                        << " bytes, text " << testing::PrintToString(text));
+        EXPECT_EQ(WideText(text, threads, partBytes), Expected(text));
+      }
+    }
+  }
+}
+
+TEST(WideText, EqualsQtsOwnConversionOnRandomBytes) {
+  // Lines of ASCII, valid and broken sequences, byte order marks and stray bytes.
+  const std::string pieces[] = {"a",
+                                "Zz 9",
+                                "\r\n",
+                                "\n",
+                                "\xE3\x81\x82",
+                                "\xC3",
+                                "\x80",
+                                "\xF0\x9F\x98\x80",
+                                "\xEF\xBB\xBF",
+                                "\xFF",
+                                "\xE2\x82",
+                                "\xED\xB0\x80"};
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 400);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
+    const unsigned threads = 2 + static_cast<unsigned>(round % 7);
+    const std::size_t partBytes = 1 + static_cast<std::size_t>(round % 13);
+    ASSERT_EQ(WideText(text, threads, partBytes), Expected(text))
+        << testing::PrintToString(text) << " on " << threads << " threads";
+  }
+}
+
+}  // namespace
+}  // namespace ledgerly

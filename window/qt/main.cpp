@@ -1,0 +1,25 @@
+// ledgerly: the window. Everything the program does starts from its buttons.
+#include <QApplication>
+#include <QIcon>
+
+#include "platform/posix/platform.h"
+#include "window/qt/form1.h"
+#include "window/qt/clipboard.h"
+
+int main(int argc, char** argv) {
+  // Qt also takes the user's locale here, which the date and time texts of the listing follow.
+  QApplication app(argc, argv);
+  // Wayland finds the menu entry, and with it the icon, by the desktop file's name.
+  QGuiApplication::setDesktopFileName("io.github.ledgerly.Ledgerly");
+  QIcon icon;
+  for (const int px : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QString(":/icons/ledgerly-%1.png").arg(px));
+  }
+  QApplication::setWindowIcon(icon);
+  ledgerly::PosixPlatform platform;
+  ledgerly::QtClipboard clipboard;
+  ledgerly::Form1 form(platform, clipboard);
+  form.show();
+  // Returning from main lets Qt hand the clipboard's text to a clipboard manager.
+  return QApplication::exec();
+}

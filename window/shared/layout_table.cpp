@@ -1,0 +1,50 @@
+#include "window/shared/layout_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace ledgerly {
+
+namespace {
+
+using enum ControlKind;
+using enum ControlParent;
+
+constexpr ControlLayout kControls[] = {
+    {"Label3", Label, Form, nullptr, 1035, 1125, 4200, 180, 0, false, false, true},
+    {"Frame2", Panel, Form, "", 90, kPanelTopTwips, 7290, 1005, 1, false, true, false},
+    {"Command2", PushButton, Frame2, "STOP", 5940, 180, 975, 312, 2, false, false, false},
+    {"Label2", Label, Frame2, "Listing Folders", 2160, 210, 1470, 210, 3, false, false, true},
+    {"Label1", Label, Frame2, "", 105, 525, 7020, 240, 4, false, false, false},
+    {"Frame3", Panel, Form, "", 90, kPanelTopTwips, 7290, 1005, 5, false, false, false},
+    {"List1", ListBox, Frame3, "", 135, 60, 1815, 900, 6, false, false, false},
+    {"Command4", PushButton, Frame3, "Add Folder", 2010, 90, 1560, 330, 7, false, false, false},
+    {"Command5", PushButton, Frame3, "Delete Selected", 2010, 495, 990, 450, 8, false, false,
+     false},
+    {"CheckSize", CheckBox, Frame3, "Size", 4230, 480, 615, 225, 9, true, false, false},
+    {"Command1", PushButton, Frame3, "Start", 3720, 69, 2385, 372, 10, false, false, false},
+    {"Command3", PushButton, Frame3, "Quit", 6180, 99, 1005, 312, 11, false, false, false},
+    {"Picture1", Surface, Form, "", 270, 1770, 825, 780, 12, false, true, false},
+    {"CheckPath", CheckBox, Frame3, "Path", 3180, 480, 645, 225, 13, true, false, false},
+    {"CheckDate", CheckBox, Frame3, "Date", 4230, 750, 735, 225, 14, true, false, false},
+    {"CheckByte", CheckBox, Frame3, "Byte", 5070, 750, 675, 225, 15, true, false, false},
+    {"OptionTXT", OptionButton, Frame3, "TXT", 5550, 502, 765, 180, 16, true, false, false},
+    {"OptionCSV", OptionButton, Frame3, "CSV", 6300, 502, 765, 180, 17, false, false, false},
+    {"CheckFree", CheckBox, Frame3, "Free Space", 5850, 765, 1275, 195, 18, true, false, false},
+    {"CheckVolume", CheckBox, Frame3, "Volume", 3180, 750, 945, 225, 19, true, false, false},
+};
+
+}  // namespace
+
+std::span<const ControlLayout> ControlTable() { return kControls; }
+
+const ControlLayout& ControlNamed(std::string_view name) {
+  const auto* found = std::find_if(std::begin(kControls), std::end(kControls),
+                                   [&](const ControlLayout& c) { return name == c.name; });
+  // A name not in the table is a programming error in a caller with a literal name.
+  if (found == std::end(kControls)) std::abort();
+  return *found;
+}
+
+}  // namespace ledgerly

@@ -1,0 +1,112 @@
+// The main window on Windows: the folder list and options while idle, the progress of a run
+// while it goes on; the host through which the run shows its progress.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/listing.h"
+#include "platform/platform.h"
+#include "window/shared/event_pump.h"
+#include "window/shared/folder_order.h"
+#include "window/shared/layout_table.h"
+#include "window/shared/run_wiring.h"
+#include "window/win32/handles.h"
+#include "window/win32/services.h"
+
+namespace ledgerly::win32 {
+
+// What the window uses and does not own; all of it must outlive the window.
+struct WindowServices {
+  Platform& platform;
+  Clipboard& clipboard;
+  FolderBrowser& browser;
+  MessageShower& messages;
+  // Whether closing the window ends the thread's message loop (the program), as it does for
+  // the program and not for a test that makes many windows.
+  bool endLoopOnClose = true;
+};
+
+class Form1 final : public RunHost {
+ public:
+  // Makes the window with every control, laid out for the screen it is on, centred and not yet
+  // shown. Handle() is null when the system refused the window.
+  explicit Form1(const WindowServices& services);
+  ~Form1() override;
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  HWND Handle() const { return window_; }
+  // The control of that name in the layout table; null once the window is gone.
+  HWND Control(std::string_view name) const;
+  bool Running() const { return wiring_.Running(); }
+  // The folder list's entries from first to last (UTF-8).
+  const std::vector<std::string>& Entries() const { return entries_.Entries(); }
+  // How often a pump request really processes messages: every stride-th request at most, and
+  // only once the interval has passed since the last time.
+  void SetPumpPolicy(int stride, std::chrono::milliseconds interval);
+
+  // RunHost
+  void ShowPhase(std::string_view text) override;
+  void DispListFile(std::string_view strTempText) override;
+  void MessageDisp(std::string_view Msg) override;
+  void PumpEvents() override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR id, DWORD_PTR data);
+  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnCommand(int id);
+  void OnClose();
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void OnDropFiles(HDROP drop);
+
+  void CreateControls();
+  void CreateFonts();
+  void LayOut();
+  void PlaceControl(std::size_t index);
+  void SizeToCaption(std::size_t index);
+  void FitWindow();
+  void CenterOnScreen();
+  void Form_Load();
+
+  void Command1_Click();  // Start
+  void Command2_Click();  // STOP
+  void Command3_Click();  // Quit
+  void Command4_Click();  // Add Folder
+  void Command5_Click();  // Delete Selected
+  void GetPathName();
+  void AddListEntry(const std::wstring& folder);
+  ListingOptions OptionsFromControls() const;
+  bool Checked(std::string_view name) const;
+  void ShowPanel(std::string_view shown, std::string_view hidden);
+  void DiscardQueuedInput();
+  void PumpNow();
+  // Shows the folder last reported; ShowListFile shows folder, when there is one.
+  void FlushListFile();
+  void ShowListFile(const std::string* folder);
+
+  WindowServices services_;
+  HWND window_ = nullptr;
+  std::array<HWND, 20> controls_{};
+  int dpi_ = USER_DEFAULT_SCREEN_DPI;
+  UniqueFont formFont_;
+  UniqueFont phaseFont_;
+  UniqueIcon bigIcon_;
+  UniqueIcon smallIcon_;
+  FolderEntries entries_;
+  RunWiring wiring_;
+  EventPump pump_;
+  PendingFolder listFile_;
+};
+
+// Runs the thread's messages until the window's close ends the loop; gives the exit code.
+int RunMessageLoop(const Form1& form);
+
+}  // namespace ledgerly::win32
