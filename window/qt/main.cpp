@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   // Qt also takes the user's locale here, which the date and time texts of the listing follow.
-  QApplication app(argc, argv);
+  QApplication application(argc, argv);
   // Wayland finds the menu entry, and with it the icon, by the desktop file's name.
   QGuiApplication::setDesktopFileName("io.github.ledgerly.Ledgerly");
   QIcon icon;
