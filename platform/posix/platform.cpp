@@ -43,7 +43,7 @@ void RecordFile(FolderEntry& entry, const struct statx& stx) {
       (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : stx.stx_mtime.tv_sec;
 }
 
-// Adds what the folder open as folder says of found to reading, with one lookup at most.
+// Adds the entry found in the open folder to reading, looked up once at most.
 void TakeEntry(int folder, const dirent64& found, bool lookUpFiles, FolderReading& reading) {
   const std::string_view name(found.d_name);
   if (name == "." || name == "..") return;
