@@ -99,6 +99,14 @@ PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const {
   return entry_;
 }
 
+posix::UniqueFd PosixPlatform::ReopenStart(const EntryStart& entry, int access) {
+  if (!entry.folder.Valid()) {
+    errno = entry.error;
+    return {};
+  }
+  return posix::UniqueFd(openat(entry.folder.Get(), ".", access | O_DIRECTORY | O_CLOEXEC));
+}
+
 posix::UniqueFd PosixPlatform::OpenBelowStart(const EntryStart& entry, std::string_view relative,
                                               int access) {
   if (!entry.folder.Valid()) {
@@ -123,8 +131,10 @@ posix::UniqueFd PosixPlatform::OpenFolder(const EntryStart* entry, std::string_v
     return {};
   }
   // The walk names only folders it has read as directories: a link found on the way to one
-  // replaced a folder after it was read, and is not entered.
+  // replaced a folder after it was read, and is not entered. The start folder itself is read
+  // through the descriptor opened for it too, whatever its path names by now.
   if (entry != nullptr) {
+    if (path == posix::TrimTrailingSlashes(entry->path)) return ReopenStart(*entry, access);
     if (const std::optional<std::string_view> relative = PathBelow(entry->path, path))
       return OpenBelowStart(*entry, *relative, access);
   }
