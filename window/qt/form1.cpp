@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
@@ -12,8 +10,9 @@
 #include <cmath>
 
 #include "window/qt/compact_path.h"
-#include "window/shared/folder_order.h"
+#include "window/qt/folder_browser.h"
 #include "window/qt/twips.h"
+#include "window/shared/folder_order.h"
 
 namespace ledgerly {
 
@@ -31,11 +30,6 @@ constexpr std::chrono::milliseconds kPumpInterval(15);
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString DefaultFolderBrowser(QWidget* owner, const QString& title) {
-  return QFileDialog::getExistingDirectory(owner, title, QDir::homePath(),
-                                           QFileDialog::ShowDirsOnly);
 }
 
 // The layout was drawn for this proportional Japanese face. It is missing on most systems:
@@ -131,7 +125,7 @@ Form1::Form1(Platform& platform, Clipboard& clipboard, QWidget* parent)
     : QWidget(parent),
       platform_(platform),
       clipboard_(clipboard),
-      browser_(DefaultFolderBrowser),
+      browser_(BrowseForFolder),
       pump_(kPumpStride, kPumpInterval) {
   SetUpControls();
   SetTabOrder();
