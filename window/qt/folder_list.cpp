@@ -45,8 +45,8 @@ QList<QUrl> UrlLines(QByteArray lines) {
 }
 
 // A file manager names what it drags in one or more of these formats, the same files in each:
-// the standard URL list (which Qt also fills from Mozilla's), KDE's own, which is all some KDE
-// sources give, and GNOME's list for copy and paste.
+// the standard URL list (which Qt also fills from Mozilla's), KDE's own, which keeps KDE's
+// own kinds of URL, and GNOME's list for copy and paste.
 constexpr std::string_view kUriList = "text/uri-list";
 constexpr std::string_view kDropFormats[] = {kUriList, "application/x-kde4-urilist",
                                              "x-special/gnome-copied-files"};
