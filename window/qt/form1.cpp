@@ -11,6 +11,7 @@
 
 #include "window/qt/compact_path.h"
 #include "window/qt/folder_browser.h"
+#include "window/qt/gothic_font.h"
 #include "window/qt/twips.h"
 #include "window/shared/folder_order.h"
 
@@ -30,17 +31,6 @@ constexpr std::chrono::milliseconds kPumpInterval(15);
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The layout was drawn for this proportional Japanese face. It is missing on most systems:
-// the list keeps its name first while another proportional Japanese face stands in for it.
-QFont GothicFont(qreal points, bool bold) {
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                    QStringLiteral("Noto Sans CJK JP")});
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
 }
 
 // Names the control and puts it where the layout table has it.
