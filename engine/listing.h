@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/clipboard.h"
 #include "engine/field_texts.h"
 #include "engine/run_host.h"
 #include "engine/workers.h"

@@ -186,13 +186,4 @@ class Platform {
   virtual NowTexts CurrentDateTimeTexts() = 0;
 };
 
-// Where a finished listing goes.
-class Clipboard {
- public:
-  virtual ~Clipboard() = default;
-  virtual void Clear() = 0;
-  // Takes the text over; false when it could not be put.
-  virtual bool PutText(std::string text) = 0;
-};
-
 }  // namespace ledgerly
