@@ -162,16 +162,9 @@ void Listing::ListFolderFiles(WalkedFolder& F, FolderReading& files, const std::
         return files.Name(a) < files.Name(b);
       },
       host_);
-  std::optional<FileInfo> info;
   for (const FolderEntry& file : Files) {
     buffer_ += kCrLf;
-    info.reset();
-    if (file.lookedUp) {
-      info.emplace();
-      info->size = file.size;
-      info->creationTime.seconds = file.creationSeconds;
-    }
-    ComposeFileLine(buffer_, F.path, files.Name(file), Path, V, info, options_, platform_,
+    ComposeFileLine(buffer_, F.path, files.Name(file), Path, V, file, options_, platform_,
                     lastStamp_);
   }
   // The folder's path is not needed again: on a large tree, give its memory back early.

@@ -168,8 +168,12 @@ TEST(ComposeFileLine, SizeWiderThanItsFieldStandsOneSpaceApartFromTheDate) {
     FakePlatform one;
     one.SetUtcOffset(kOffset);
     one.AddFile("C:\\x\\f", c.size, kCreated);
+    const FolderReading reading = one.ReadFolder("C:\\x\\", true);
+    ASSERT_EQ(reading.entries.size(), 1u);
     ListingBuffer line;
-    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", Options(Layout::TXT, c.on), one);
+    LastTimeStamp stamp;
+    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", reading.entries[0],
+                    Options(Layout::TXT, c.on), one, stamp);
     EXPECT_EQ(line, c.line);
   }
 }
@@ -211,9 +215,12 @@ TEST_F(LayoutsTest, QuotesAreDoubledInCsvAndControlCharactersShownAsQuestionMark
 TEST(ComposeFileLine, AppendsOneLineWithoutBreaks) {
   FakePlatform fs;
   fs.AddFile("C:\\x\\sub\\a.txt", 2048, {1122480288, 0});
+  const FolderReading reading = fs.ReadFolder("C:\\x\\sub\\", true);
+  ASSERT_EQ(reading.entries.size(), 1u);
   ListingBuffer out = "before";
-  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA",
-                  Options(Layout::TXT, "Date Size"), fs);
+  LastTimeStamp stamp;
+  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA", reading.entries[0],
+                  Options(Layout::TXT, "Date Size"), fs, stamp);
   EXPECT_EQ(out, "before2005/07/27 16:04:48   2KB : sub\\a.txt");
 }
 
