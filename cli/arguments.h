@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/listing.h"
+#include "engine/options.h"
 
 namespace ledgerly::cli {
 

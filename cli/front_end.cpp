@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "engine/listing.h"
 #include "engine/listing_text.h"
 
 namespace ledgerly::cli {

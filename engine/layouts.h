@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "engine/field_texts.h"
-#include "engine/listing.h"
+#include "engine/options.h"
+#include "engine/texts.h"
 #include "platform/platform.h"
 
 namespace ledgerly {
