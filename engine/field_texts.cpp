@@ -50,11 +50,11 @@ struct ScaledSize {
   std::string_view unit;
 };
 
-ScaledSize Scale(std::uint64_t v) {
-  if (v >= kGiB) return {v / kGiB, "GB"};
-  if (v >= kMiB) return {v / kMiB, "MB"};
-  if (v >= kKiB) return {v / kKiB, "KB"};
-  return {v, " B"};
+ScaledSize Scale(std::uint64_t size) {
+  if (size >= kGiB) return {size / kGiB, "GB"};
+  if (size >= kMiB) return {size / kMiB, "MB"};
+  if (size >= kKiB) return {size / kKiB, "KB"};
+  return {size, " B"};
 }
 
 }  // namespace

@@ -142,9 +142,11 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
                               const std::string& volumeLabel) {
   EndWithSeparator(folder.path);
   host_.DispListFile(folder.path);
-  const std::span<FolderEntry> Files(files.entries.data() + folder.firstFile, folder.fileCount);
-  ShellSortNames(Files, host_, [&files](const FolderEntry& file) { return files.Name(file); });
-  for (const FolderEntry& file : Files) {
+  const std::span<FolderEntry> folderFiles(files.entries.data() + folder.firstFile,
+                                           folder.fileCount);
+  ShellSortNames(folderFiles, host_,
+                 [&files](const FolderEntry& file) { return files.Name(file); });
+  for (const FolderEntry& file : folderFiles) {
     buffer_ += kCrLf;
     ComposeFileLine(buffer_, folder.path, files.Name(file), entry, volumeLabel, file, options_,
                     platform_, lastStamp_);
@@ -177,8 +179,8 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
   FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
   // A stop reaches the walk's reads while the walk goes on.
   const ReachableWhile current(readAhead_, reads);
-  const auto pathOf = [&](std::size_t k) {
-    return k == 0 ? start : folders[k].path + platform_.Separator();
+  const auto pathOf = [&](std::size_t index) {
+    return index == 0 ? start : folders[index].path + platform_.Separator();
   };
   const auto stopped = [this] { return !KeepRunning; };
   std::optional<FolderReading> reading = reads.Next(folders.size(), pathOf, host_, stopped);

@@ -35,11 +35,11 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
 };
 // An open directory stream, closed when it goes.
-using DirStream = std::unique_ptr<DIR, DirCloser>;
+using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
 
 // The path without its trailing slashes; "/" stays "/".
 std::string_view TrimTrailingSlashes(std::string_view path);
