@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/clipboard.h"
@@ -22,12 +23,13 @@ class AwaitingPlatform;
 class FolderReadAhead;
 class WorkerPool;
 
-// A folder that could not be read, or was read only in part, with the system's reason.
+// A folder that could not be read, or was read only in part, with the system's code for why;
+// what the user is told puts it into words.
 struct UnreadFolder {
   // As the run names it (ending in the separator); a start folder that is no folder at all
   // is named as it was given, without the separator added.
   std::string folder;
-  std::string reason;
+  std::error_code error;
 };
 
 // One run over a folder list. The platform, clipboard and host must outlive it.
@@ -78,7 +80,7 @@ class Listing {
                        const std::string& volumeLabel);
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
-  void NoteUnread(const std::string& folder, std::string reason);
+  void NoteUnread(const std::string& folder, const FolderReading& reading);
 
   Platform& system_;
   Clipboard& clipboard_;

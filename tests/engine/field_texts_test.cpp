@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/fake/platform.h"
 
@@ -46,7 +48,7 @@ TEST(SizeTexts, ThresholdsWidthsAndWideNumbers) {
 // The entries of folder as a reading of it gives them, looked up or not.
 FolderReading ReadingOf(FakePlatform& fs, const std::string& folder, bool lookUpFiles) {
   FolderReading reading = fs.ReadFolder(folder, lookUpFiles);
-  EXPECT_TRUE(reading.failure.empty()) << reading.failure;
+  EXPECT_FALSE(reading.error) << reading.error.message();
   return reading;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/listing.h"
 #include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
@@ -31,12 +33,15 @@ ListingOptions Options(Layout layout, std::string_view on) {
   return options;
 }
 
-// Counts exact lookups, to hold the run to one per file line.
+// Counts the files the readings looked up, to hold the run to one lookup per file line and
+// none when the lines show neither date nor size.
 class CountingPlatform : public FakePlatform {
  public:
-  std::optional<FileInfo> Lookup(std::string_view path) override {
-    ++lookups;
-    return FakePlatform::Lookup(path);
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles);
+    lookups += static_cast<int>(std::count_if(reading.entries.begin(), reading.entries.end(),
+                                              [](const FolderEntry& e) { return e.lookedUp; }));
+    return reading;
   }
   int lookups = 0;
 };
