@@ -65,7 +65,7 @@ std::vector<MountEntry> ReadMounts() {
 std::optional<Place> PlaceOf(std::string_view path) {
   for (std::string current(posix::TrimTrailingSlashes(path)); !current.empty();
        current = posix::ParentPath(current)) {
-    const posix::UniqueFd descriptor = posix::OpenPath(current, O_PATH);
+    const posix::UniqueDescriptor descriptor = posix::OpenPath(current, O_PATH);
     struct statx status;
     if (descriptor.Valid() &&
         statx(descriptor.Get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &status) == 0) {
