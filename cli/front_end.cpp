@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/shell_quote.h"
+#include "engine/listing.h"
 #include "engine/listing_text.h"
 
 namespace ledgerly::cli {
