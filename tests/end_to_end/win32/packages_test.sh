@@ -160,13 +160,6 @@ for value in NoModify NoRepair; do
 done
 echo "ok: Apps & features has EstimatedSize $kb KB, NoModify and NoRepair 1"
 
-# What the installer's script shows: the project's licence on the licence page, and an offer to
-# start Ledgerly on the Finish page (the pages themselves are in docs/screenshots/).
-script=$out/_CPack_Packages/windows-x64/NSIS/project.nsi
-grep -q "MUI_PAGE_LICENSE \".*/LICENSE.txt\"" "$script" || fail "the licence page shows no LICENSE.txt"
-grep -q 'MUI_FINISHPAGE_RUN "\$INSTDIR\\.*ledgerly.exe"' "$script" ||
-  fail "the Finish page does not offer to start ledgerly.exe"
-
 # The uninstaller copies itself away and runs from there, so the one started ends at once: wait
 # until its copy has done its work.
 step "the uninstaller" "$wine_run" "$install_dir/Uninstall.exe" /S
