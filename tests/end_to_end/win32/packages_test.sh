@@ -30,7 +30,8 @@ msi=$out/$name.msi
 # The zip: one folder of its name, holding the two programs, the README and the licence.
 files="LICENSE.txt README.txt ledgerly-list.exe ledgerly.exe"
 mkdir "$out/zip"
-python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$out/zip"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
+  "$zip" "$out/zip"
 listed=$(cd "$out/zip" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 expected=$(for file in $files; do printf '%s/%s ' "$name" "$file"; done)
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed; expected: $expected"
@@ -140,7 +141,8 @@ step "the installer" "$wine_run" "$installer" /S
 install_dir=$drive_c/Program\ Files/Ledgerly
 [ -f "$install_dir/ledgerly.exe" ] || fail "the installer put no ledgerly.exe into $install_dir"
 check_installed "$install_dir" Uninstall.exe "the installer"
-[ -f "$start_menu/Ledgerly.lnk" ] || fail "the installer made no Start-menu entry Ledgerly\\Ledgerly.lnk"
+[ -f "$start_menu/Ledgerly.lnk" ] ||
+  fail "the installer made no Start-menu entry Ledgerly\\Ledgerly.lnk"
 shortcuts=$(ls "$start_menu")
 [ "$shortcuts" = Ledgerly.lnk ] || fail "the Start menu's Ledgerly folder holds: $shortcuts"
 echo "ok: the installer installed the zip's files and Uninstall.exe, and the Start-menu entry alone"
@@ -184,7 +186,12 @@ shortcuts=$(ls "$msi_menu" 2>/dev/null || true)
 entry=$(registry 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' |
   awk '/^HKEY/ { key = $0 } $1 == "DisplayName" && $3 == "Ledgerly" { print key }')
 [ -n "$entry" ] || fail "the MSI made no entry in Apps & features"
-echo "ok: the MSI installed the zip's files, the Start-menu entry and ${entry##*\\} in Apps & features"
+for value in NoModify NoRepair; do
+  [ "$(reg_value "$entry" "$value")" = "REG_DWORD 0x1" ] ||
+    fail "the MSI's $value is '$(reg_value "$entry" "$value")', not REG_DWORD 0x1"
+done
+echo "ok: the MSI installed the zip's files, the Start-menu entry and ${entry##*\\} in" \
+  "Apps & features"
 
 step "msiexec /x" "$wine_run" msiexec /x "$(windows_path "$msi")" /qn
 [ -z "$(traces)" ] || fail "after msiexec /x, there is still: $(traces)"
