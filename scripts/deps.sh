@@ -27,8 +27,9 @@ LEDGERLY_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine 
 LEDGERLY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What driving the real window needs: an X server without a screen, a tool that clicks and
 # types, a clipboard reader, a clipboard manager (xclipboard), and the X library a test tool
-# sends a window manager's close with.
-LEDGERLY_DESKTOP_TEST_PACKAGES=(xvfb xauth xdotool xclip x11-apps libxcb1-dev)
+# sends a window manager's close with and its XDND drag source is written on; VL's Japanese
+# font, the smallest of the package's alternatives, to check the window's face with it too.
+LEDGERLY_DESKTOP_TEST_PACKAGES=(xvfb xauth xdotool xclip x11-apps libxcb1-dev fonts-vlgothic)
 
 ledgerly_install_packages() {
   local missing=() pkg
