@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/listing.h"
-
 namespace ledgerly {
 
 namespace {
