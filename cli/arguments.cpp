@@ -32,8 +32,10 @@ const std::string_view kHelp =
     "  1  the listing is not complete or not written: a FOLDER or a folder below it\n"
     "     could not be read, or only in part (each is named on standard error,\n"
     "     \"cannot read folder 'FOLDER': REASON\"; what could be read is listed\n"
-    "     all the same), a relative FOLDER was given while the current folder no\n"
-    "     longer exists, or standard output failed\n"
+    "     all the same), a file's size, time or type could not be read (\"cannot\n"
+    "     read file 'FILE': REASON\"; its line has blank date and size), a relative\n"
+    "     FOLDER was given while the current folder no longer exists, or standard\n"
+    "     output failed\n"
     "  2  a usage error\n";
 
 namespace {

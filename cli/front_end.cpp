@@ -48,18 +48,39 @@ int ListEntries(const std::vector<std::string>& entries, const ListingOptions& o
   SilentHost host;
   Listing listing(platform, clipboard, host, options);
   const bool put = listing.RunListing(entries);
-  for (const UnreadFolder& unread : listing.UnreadFolders())
-    WarnUnreadFolder(unread.folder, unread.error.message());
+  for (const UnreadFolder& unread : listing.UnreadFolders()) {
+    if (unread.file.empty()) {
+      WarnUnreadFolder(unread.folder, unread.error.message());
+    } else {
+      WarnUnreadFile(unread.file, unread.error.message());
+    }
+  }
   return put && listing.UnreadFolders().empty() ? 0 : 1;
 }
 
 }  // namespace
 
-void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
-  std::string line = "ledgerly-list: cannot read folder " + ShellQuoted(folder) + ": ";
+namespace {
+
+void WarnUnread(std::string_view what, std::string_view path, std::string_view reason) {
+  std::string line = "ledgerly-list: cannot read ";
+  line += what;
+  line += ' ';
+  line += ShellQuoted(path);
+  line += ": ";
   AppendListingText(line, reason);
   line += '\n';
   std::cerr << line;
+}
+
+}  // namespace
+
+void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
+  WarnUnread("folder", folder, reason);
+}
+
+void WarnUnreadFile(std::string_view file, std::string_view reason) {
+  WarnUnread("file", file, reason);
 }
 
 int UsageError(std::string_view message) {

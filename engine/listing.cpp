@@ -78,6 +78,7 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
   buffer_.clear();
   buffer_.reserve(kListingReserve);
   unread_.clear();
+  unreadInRun_ = 0;
   for (const std::string& entry : entries) {
     if (abandoned_) break;
     DoWork(entry);
@@ -87,7 +88,7 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
   if (abandoned_) return false;
   const bool put = clipboard_.PutText(std::move(buffer_));
   buffer_.clear();
-  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unread_.size()));
+  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unreadInRun_));
   return put;
 }
 
@@ -219,20 +220,23 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
-  if (reading.error) NoteUnread(Base, reading);
+  if (reading.error || !reading.unreadEntries.empty()) NoteUnread(Base, reading);
   CollectFiles(reading, Result, slot);
 }
 
 // A folder is noted the first time only.
 void Listing::NoteUnread(const std::string& folder, const FolderReading& reading) {
   if (!unreadInEntry_.insert(folder).second) return;
+  ++unreadInRun_;
   std::string named = folder;
   // A file given as a start folder is named as given: "/x/file.txt/" would name no file.
   if (folder == entry_ && reading.noFolder && named.size() > 1 &&
       named.back() == platform_.Separator()) {
     named.pop_back();
   }
-  unread_.push_back({std::move(named), reading.error});
+  if (reading.error) unread_.push_back({std::move(named), reading.error, {}});
+  for (const UnreadEntry& entry : reading.unreadEntries)
+    unread_.push_back({folder, entry.error, folder + entry.name});
 }
 
 std::string Listing::GetVName(std::string_view StartPath) {
