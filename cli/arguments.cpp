@@ -34,8 +34,8 @@ const std::string_view kHelp =
     "     \"cannot read folder 'FOLDER': REASON\"; what could be read is listed\n"
     "     all the same), a file's size, time or type could not be read (\"cannot\n"
     "     read file 'FILE': REASON\"; its line has blank date and size), a relative\n"
-    "     FOLDER was given while the current folder no longer exists, or standard\n"
-    "     output failed\n"
+    "     FOLDER was given while the current folder no longer exists, memory ran\n"
+    "     out (\"out of memory\"), or standard output failed\n"
     "  2  a usage error\n";
 
 namespace {

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/shell_quote.h"
+#include "engine/escaped.h"
 #include "engine/listing.h"
 #include "engine/listing_text.h"
 
@@ -81,6 +82,14 @@ void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
 
 void WarnUnreadFile(std::string_view file, std::string_view reason) {
   WarnUnread("file", file, reason);
+}
+
+int EscapedFailure(const std::exception_ptr& failure) noexcept {
+  // Memory may be short: nothing is built to say it.
+  std::fputs("ledgerly-list: ", stderr);
+  std::fputs(EscapedFailureWords(failure), stderr);
+  std::fputs("\n", stderr);
+  return 1;
 }
 
 int UsageError(std::string_view message) {

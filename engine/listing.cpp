@@ -1,5 +1,6 @@
 #include "engine/listing.h"
 
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -19,6 +20,14 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+
+// Up to threads threads of their own; none when the system gives none, and the run's own
+// thread then does their work.
+std::unique_ptr<WorkerPool> WorkersOf(unsigned threads) {
+  auto pool = std::make_unique<WorkerPool>(threads);
+  if (pool->Threads() == 0) return nullptr;
+  return pool;
+}
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -46,8 +55,8 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       clipboard_(clipboard),
       host_(host),
       options_(options),
-      pool_(readers > 1 ? std::make_unique<WorkerPool>(readers) : nullptr),
-      calls_(readers > 1 ? std::make_unique<WorkerPool>(1) : nullptr),
+      pool_(readers > 1 ? WorkersOf(readers) : nullptr),
+      calls_(pool_ ? WorkersOf(1) : nullptr),
       awaiting_(std::make_unique<AwaitingPlatform>(platform, calls_.get(), host)),
       platform_(*awaiting_) {}
 
@@ -76,7 +85,11 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
-  buffer_.reserve(kListingReserve);
+  // The room is an economy only: where memory is short, the text grows as it must.
+  try {
+    buffer_.reserve(kListingReserve);
+  } catch (const std::bad_alloc&) {
+  }
   unread_.clear();
   unreadInRun_ = 0;
   for (const std::string& entry : entries) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <string_view>
+#include <system_error>
 
 namespace ledgerly {
 
@@ -31,7 +33,12 @@ unsigned ReaderThreadCount(const char* setting) {
 
 WorkerPool::WorkerPool(unsigned threads) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+  // Out of threads or of memory for their stacks, the pool serves with those it has.
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 WorkerPool::~WorkerPool() {
@@ -125,6 +132,7 @@ std::optional<DiskSpace> AwaitingPlatform::DriveSpace(std::string_view path) {
 }
 
 void FolderReadAhead::Request(std::size_t index, std::string folder) {
+  handOver_->Expect(index);
   pool_->Submit([handOver = handOver_, &platform = platform_, index, folder = std::move(folder),
                  lookUpFiles = lookUpFiles_] {
     // The stop flag, tested between folders: nothing more is read for a walk that ended.
