@@ -14,12 +14,13 @@ QStyle* StyleOf(const QStyleOptionViewItem& option) {
 }
 
 // The width the style draws an entry's text in: its text rectangle less the margin the style
-// keeps on either side.
+// keeps on either side, and less one pixel, since the style measures the text in fractions of
+// a pixel where CompactPath rounds.
 int TextWidth(const QStyleOptionViewItem& option) {
   QStyle* style = StyleOf(option);
   const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget);
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-  return text.width() - 2 * margin;
+  return text.width() - 2 * margin - 1;
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ class DrawnEntries : public QProxyStyle {
   struct Entry {
     QString text;
     QRect row, check, textArea;
-    QFontMetrics metrics;
+    QFontMetricsF metrics;
   };
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
@@ -185,12 +185,24 @@ class DrawnEntries : public QProxyStyle {
       drawn.push_back(
           {item->text, item->rect, subElementRect(SE_ItemViewItemCheckIndicator, item, widget),
            subElementRect(SE_ItemViewItemText, item, widget).adjusted(margin, 0, -margin, 0),
-           item->fontMetrics});
+           QFontMetricsF(item->font)});
     }
     QProxyStyle::drawControl(element, option, painter, widget);
   }
   mutable std::vector<Entry> drawn;
 };
+
+// Brings the entry into view and draws the list: the entry as the style was asked to draw it.
+std::optional<DrawnEntries::Entry> Draw(FolderList& list, DrawnEntries& style,
+                                        QListWidgetItem* entry) {
+  list.scrollToItem(entry);
+  style.drawn.clear();
+  list.viewport()->grab();
+  const QRect row = list.visualItemRect(entry);
+  for (const DrawnEntries::Entry& drawn : style.drawn)
+    if (drawn.row == row) return drawn;
+  return std::nullopt;
+}
 
 // What the tooltip over the entry shows when the mouse rests on it.
 QString ToolTipOver(FolderList& list, QListWidgetItem* entry) {
@@ -232,21 +244,17 @@ TEST(FolderList, DrawsEachEntrysTickBoxAndTheEndOfItsPathAndTooltipsTheWholePath
     const QList<QListWidgetItem*> found = list.findItems(whole, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     QListWidgetItem* entry = found.front();
-    list.scrollToItem(entry);
-    style.drawn.clear();
-    list.viewport()->grab();
+    const std::optional<DrawnEntries::Entry> drawn = Draw(list, style, entry);
+    ASSERT_TRUE(drawn.has_value());
     const QRect row = list.visualItemRect(entry);
-    const auto drawn = std::find_if(style.drawn.begin(), style.drawn.end(),
-                                    [&](const DrawnEntries::Entry& e) { return e.row == row; });
-    ASSERT_NE(drawn, style.drawn.end());
     const QString text = drawn->text;
     EXPECT_TRUE(text.endsWith(QString::fromStdString(c.end))) << text.toStdString();
     EXPECT_EQ(text.contains(QStringLiteral("...")), c.cut) << text.toStdString();
     if (!c.cut) {
       EXPECT_EQ(text, whole);
     }
-    // The text fits where the style draws it, so that the style cuts nothing more; the row
-    // and its tick box lie within the list's visible part.
+    // The text fits where the style draws it, measured as the style measures it, so that the
+    // style cuts nothing more; the row and its tick box lie within the list's visible part.
     EXPECT_LE(drawn->metrics.horizontalAdvance(text), drawn->textArea.width());
     EXPECT_TRUE(list.viewport()->rect().contains(drawn->check)) << drawn->check.x();
     EXPECT_EQ(row.left(), 0);
@@ -255,6 +263,30 @@ TEST(FolderList, DrawsEachEntrysTickBoxAndTheEndOfItsPathAndTooltipsTheWholePath
     EXPECT_EQ(ToolTipOver(list, entry), whole);
   }
   EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+  list.setStyle(nullptr);
+}
+
+TEST(FolderList, TheStyleCutsNoEntryFurtherWhateverItsWidthToAFractionOfAPixel) {
+  Window window;
+  ASSERT_TRUE(window.WaitExposed());
+  FolderList& list = window.form.List1;
+  DrawnEntries style;
+  list.setStyle(&style);
+  // The last components grow a character at a time: their texts fill the row to every
+  // fraction of a pixel; with few entries or many, the row is as wide as the list or narrower
+  // by the scroll bar.
+  const std::string parent = "/tmp/PRxm/Projects/ledgerly/archive/2023/quarterly-reports/";
+  for (const int entries : {3, 40}) {
+    SCOPED_TRACE(std::to_string(entries) + " entries");
+    list.clear();
+    for (int length = 1; length <= entries; ++length) window.Add(parent + std::string(length, 'o'));
+    for (int row = 0; row < list.count(); ++row) {
+      const std::optional<DrawnEntries::Entry> drawn = Draw(list, style, list.item(row));
+      ASSERT_TRUE(drawn.has_value()) << row;
+      EXPECT_LE(drawn->metrics.horizontalAdvance(drawn->text), drawn->textArea.width())
+          << drawn->text.toStdString();
+    }
+  }
   list.setStyle(nullptr);
 }
 
