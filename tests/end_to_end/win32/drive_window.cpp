@@ -10,6 +10,8 @@
 //   drive_window geometry         "left top width height" of the window on the screen
 //   drive_window geometry-with-message   the same for the window and the message together,
 //                                 with a margin
+//   drive_window focus NAME       waits until the control of that caption (or, for one with
+//                                 none, that class) has the window's keyboard focus
 //   drive_window hover CAPTION    the mouse onto the box or button of that caption; waits
 //                                 until a tooltip shows
 //   drive_window hover-list       the same onto the first row of the folder list
@@ -207,6 +209,25 @@ int Quit() {
   return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
 }
 
+// The control with the keyboard focus of the window's thread: its caption, or its class when
+// it has none.
+std::wstring FocusedName(HWND main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) ||
+      info.hwndFocus == nullptr)
+    return L"(nothing)";
+  const std::wstring caption = TextOf(info.hwndFocus);
+  return caption.empty() ? ClassOf(info.hwndFocus) : caption;
+}
+
+int Focus(const std::wstring& name) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  if (WaitUntil([&] { return FocusedName(main) == name; })) return 0;
+  return Fail("the focus is on " + Utf8(FocusedName(main)) + ", not on " + Utf8(name));
+}
+
 // The window's tooltip while it shows.
 HWND ShownToolTip(HWND main) {
   HWND found = nullptr;
@@ -318,6 +339,7 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"quit") return Quit();
   if (step == L"geometry") return Geometry(false);
   if (step == L"geometry-with-message") return Geometry(true);
+  if (step == L"focus" && args.size() == 2) return Focus(args[1]);
   if (step == L"hover" && args.size() == 2) return HoverControl(args[1]);
   if (step == L"hover-list") return HoverList();
   if (step == L"geometry-with-tooltip") return GeometryWithToolTip();
