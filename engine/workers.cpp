@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/listing.h"
-
 namespace ledgerly {
 
 namespace {
@@ -112,10 +110,6 @@ void AwaitingPlatform::BeginEntry(std::string_view startFolder) {
 
 FolderReading AwaitingPlatform::ReadFolder(std::string_view folder, bool lookUpFiles) {
   return Await([&] { return platform_.ReadFolder(folder, lookUpFiles); });
-}
-
-std::optional<FileInfo> AwaitingPlatform::Lookup(std::string_view path) {
-  return Await([&] { return platform_.Lookup(path); });
 }
 
 std::string AwaitingPlatform::VolumeRoot(std::string_view path) {

@@ -143,12 +143,7 @@ class AwaitingPlatform : public Platform {
   char Separator() const override { return platform_.Separator(); }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override { platform_.EndEntry(); }
-  using Platform::FindFirst;
-  SearchHandle FindFirst(std::string_view folder, std::string& failure) override {
-    return platform_.FindFirst(folder, failure);
-  }
   FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
-  std::optional<FileInfo> Lookup(std::string_view path) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
@@ -180,7 +175,8 @@ class FolderReadAhead {
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
   // The reading of the next folder in turn. The walk has found `found` folders so far;
-  // pathOf(k) gives the k-th one's path, ending in the separator. Nothing once giveUp() holds.
+  // pathOf(index) gives the path of the one of that index, ending in the separator. Nothing once
+  // giveUp() holds.
   template <class PathOf, class GiveUp>
   std::optional<FolderReading> Next(std::size_t found, PathOf pathOf, RunHost& host, GiveUp giveUp);
   // Asks the workers for the folders found so far, as far as the window reaches.

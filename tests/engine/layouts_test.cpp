@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/listing.h"
 #include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
@@ -31,12 +33,15 @@ ListingOptions Options(Layout layout, std::string_view on) {
   return options;
 }
 
-// Counts exact lookups, to hold the run to one per file line.
+// Counts the files the readings looked up, to hold the run to one lookup per file line and
+// none when the lines show neither date nor size.
 class CountingPlatform : public FakePlatform {
  public:
-  std::optional<FileInfo> Lookup(std::string_view path) override {
-    ++lookups;
-    return FakePlatform::Lookup(path);
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles);
+    lookups += static_cast<int>(std::count_if(reading.entries.begin(), reading.entries.end(),
+                                              [](const FolderEntry& e) { return e.lookedUp; }));
+    return reading;
   }
   int lookups = 0;
 };
@@ -168,8 +173,12 @@ TEST(ComposeFileLine, SizeWiderThanItsFieldStandsOneSpaceApartFromTheDate) {
     FakePlatform one;
     one.SetUtcOffset(kOffset);
     one.AddFile("C:\\x\\f", c.size, kCreated);
+    const FolderReading reading = one.ReadFolder("C:\\x\\", true);
+    ASSERT_EQ(reading.entries.size(), 1u);
     ListingBuffer line;
-    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", Options(Layout::TXT, c.on), one);
+    LastTimeStamp stamp;
+    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", reading.entries[0],
+                    Options(Layout::TXT, c.on), one, stamp);
     EXPECT_EQ(line, c.line);
   }
 }
@@ -211,9 +220,12 @@ TEST_F(LayoutsTest, QuotesAreDoubledInCsvAndControlCharactersShownAsQuestionMark
 TEST(ComposeFileLine, AppendsOneLineWithoutBreaks) {
   FakePlatform fs;
   fs.AddFile("C:\\x\\sub\\a.txt", 2048, {1122480288, 0});
+  const FolderReading reading = fs.ReadFolder("C:\\x\\sub\\", true);
+  ASSERT_EQ(reading.entries.size(), 1u);
   ListingBuffer out = "before";
-  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA",
-                  Options(Layout::TXT, "Date Size"), fs);
+  LastTimeStamp stamp;
+  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA", reading.entries[0],
+                  Options(Layout::TXT, "Date Size"), fs, stamp);
   EXPECT_EQ(out, "before2005/07/27 16:04:48   2KB : sub\\a.txt");
 }
 
