@@ -110,7 +110,6 @@ void Listing::DoWork(const std::string& Path) {
   // a stop it takes in then belongs to this entry.
   KeepRunning = !abandoned_;
   const EntryScope scope(platform_, Path);
-  entry_ = Path;
   unreadInEntry_.clear();
   const std::string V = GetVName(Path);
   host_.ShowPhase(kPhaseFolders);
@@ -241,13 +240,7 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
 void Listing::NoteUnread(const std::string& folder, const FolderReading& reading) {
   if (!unreadInEntry_.insert(folder).second) return;
   ++unreadInRun_;
-  std::string named = folder;
-  // A file given as a start folder is named as given: "/x/file.txt/" would name no file.
-  if (folder == entry_ && reading.noFolder && named.size() > 1 &&
-      named.back() == platform_.Separator()) {
-    named.pop_back();
-  }
-  if (reading.error) unread_.push_back({std::move(named), reading.error, {}});
+  if (reading.error) unread_.push_back({folder, reading.error, {}});
   for (const UnreadEntry& entry : reading.unreadEntries)
     unread_.push_back({folder, entry.error, folder + entry.name});
 }

@@ -27,8 +27,8 @@ class WorkerPool;
 // what the user is told puts it into words. A folder one of whose files could not be looked up
 // was read only in part, and is noted once for each such file, naming it.
 struct UnreadFolder {
-  // As the run names it (ending in the separator); a start folder that is no folder at all
-  // is named as it was given, without the separator added.
+  // As the run names it, ending in the separator: a start folder as its header line shows
+  // it, also one that is no folder at all.
   std::string folder;
   std::error_code error;
   // The path of the file of folder that could not be looked up; empty when the folder itself
@@ -108,8 +108,7 @@ class Listing {
   bool abandoned_ = false;
   std::vector<UnreadFolder> unread_;
   std::size_t unreadInRun_ = 0;
-  std::string entry_;                    // the entry in progress
-  std::set<std::string> unreadInEntry_;  // its folders noted so far
+  std::set<std::string> unreadInEntry_;  // the entry in progress's folders noted so far
 };
 
 }  // namespace ledgerly

@@ -248,12 +248,12 @@ TEST_F(ListingRunTest, FoldersReadOnlyInPartKeepWhatWasReadAndAreToldOnceEach) {
   std::vector<std::pair<std::string, std::error_code>> unread;
   for (const UnreadFolder& folder : listing.UnreadFolders())
     unread.emplace_back(folder.folder, folder.error);
-  // Each carries the platform's code as it was; a file given as a start folder is named
-  // without the separator the entry added.
+  // Each carries the platform's code as it was; a file given as a start folder is named as its
+  // header line shows it, with the separator the entry added.
   EXPECT_EQ(unread,
             (std::vector<std::pair<std::string, std::error_code>>{{"C:\\x\\part\\", readFault},
                                                                   {"C:\\x\\closed\\", denied},
-                                                                  {"C:\\file.txt", missing},
+                                                                  {"C:\\file.txt\\", missing},
                                                                   {"C:\\gone\\", missing}}));
   EXPECT_EQ(host.messages,
             (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。\r\n"
