@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -9,6 +10,7 @@
 #include "engine/escaped.h"
 #include "engine/listing.h"
 #include "engine/listing_text.h"
+#include "engine/workers.h"
 
 namespace ledgerly::cli {
 
@@ -43,8 +45,17 @@ class SilentHost : public RunHost {
   void PumpEvents() override {}
 };
 
+// A setting of the reader threads that is no count is told once, and the default holds.
+void WarnOfThreadSetting() {
+  const char* setting = std::getenv("LEDGERLY_THREADS");
+  if (setting == nullptr || ThreadSetting(setting)) return;
+  std::cerr << "ledgerly-list: ignoring LEDGERLY_THREADS=" + ShellQuoted(setting) +
+                   ": not a whole number from 1 to 64\n";
+}
+
 int ListEntries(const std::vector<std::string>& entries, const ListingOptions& options,
                 Platform& platform) {
+  WarnOfThreadSetting();
   StdoutClipboard clipboard;
   SilentHost host;
   Listing listing(platform, clipboard, host, options);

@@ -18,15 +18,19 @@ constexpr unsigned kMostThreads = 64;
 
 unsigned ReaderThreadCount() { return ReaderThreadCount(std::getenv("LEDGERLY_THREADS")); }
 
+std::optional<unsigned> ThreadSetting(std::string_view value) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+  if (error != std::errc() || end != value.data() + value.size() || count < 1 ||
+      count > kMostThreads) {
+    return std::nullopt;
+  }
+  return count;
+}
+
 unsigned ReaderThreadCount(const char* setting) {
   if (setting != nullptr) {
-    const std::string_view value(setting);
-    unsigned count = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    if (error == std::errc() && end == value.data() + value.size() && count >= 1 &&
-        count <= kMostThreads) {
-      return count;
-    }
+    if (const std::optional<unsigned> count = ThreadSetting(setting)) return *count;
   }
   return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMostThreads);
 }

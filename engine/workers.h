@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ inline constexpr std::chrono::milliseconds kWaitSlice(10);
 unsigned ReaderThreadCount();
 // The same for a given value of the variable; nullptr when it is not set.
 unsigned ReaderThreadCount(const char* setting);
+// The count a value of LEDGERLY_THREADS sets; nothing when it is no whole number from 1 to 64
+// ("0", "65", "abc", " 4"), and the default holds.
+std::optional<unsigned> ThreadSetting(std::string_view value);
 
 // Waits under lock until ready() holds, calling pump() without the lock each time a slice
 // passes without it, and giving up (false) as soon as giveUp() holds.
