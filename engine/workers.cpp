@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/listing.h"
+#include "platform/cpus.h"
 
 namespace ledgerly {
 
@@ -19,6 +20,10 @@ constexpr unsigned kMostThreads = 64;
 unsigned ReaderThreadCount() { return ReaderThreadCount(std::getenv("LEDGERLY_THREADS")); }
 
 unsigned ReaderThreadCount(const char* setting) {
+  return ReaderThreadCount(setting, AllowedCpuCount());
+}
+
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
   if (setting != nullptr) {
     const std::string_view value(setting);
     unsigned count = 0;
@@ -28,7 +33,7 @@ unsigned ReaderThreadCount(const char* setting) {
       return count;
     }
   }
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMostThreads);
+  return std::clamp(allowedCpus, 1u, kDefaultMostThreads);
 }
 
 WorkerPool::WorkerPool(unsigned threads) {

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "engine/workers.h"
 #include "platform/cpus.h"
 
 namespace ledgerly {
@@ -34,6 +35,7 @@ TEST(Win32AllowedCpuCount, CountsTheProcessAffinityMaskDownToOneCpu) {
   // Only the lowest CPU of those allowed, as a start on one core would give it.
   ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), kept.Process() & (~kept.Process() + 1)));
   EXPECT_EQ(AllowedCpuCount(), 1u);
+  EXPECT_EQ(ReaderThreadCount(nullptr), 1u);
 }
 
 }  // namespace
