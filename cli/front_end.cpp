@@ -47,7 +47,7 @@ int ListEntries(const std::vector<std::string>& entries, const ListingOptions& o
   Listing listing(platform, clipboard, host, options);
   const bool put = listing.RunListing(entries);
   for (const UnreadFolder& unread : listing.UnreadFolders())
-    WarnUnreadFolder(unread.folder, unread.reason);
+    WarnUnreadFolder(unread.folder, unread.error.message());
   return put && listing.UnreadFolders().empty() ? 0 : 1;
 }
 

@@ -65,20 +65,6 @@ LocalTime ToLocal(UtcTime utc, Platform& platform) {
 
 }  // namespace
 
-std::optional<std::uint64_t> FileSizeBytes(std::string_view strFileName, Platform& platform) {
-  const std::optional<FileInfo> info = platform.Lookup(strFileName);
-  if (!info) return std::nullopt;
-  return FileSizeBytes(*info);
-}
-
-bool GetFileTimeStamp(std::string_view strFileName, LocalTime& dteCreateTime,
-                      LocalTime& dteWriteTime, LocalTime& dteAccessTime, Platform& platform) {
-  const std::optional<FileInfo> info = platform.Lookup(strFileName);
-  if (!info) return false;
-  GetFileTimeStamp(*info, dteCreateTime, dteWriteTime, dteAccessTime, platform);
-  return true;
-}
-
 void GetFileTimeStamp(const FileInfo& info, LocalTime& dteCreateTime, LocalTime& dteWriteTime,
                       LocalTime& dteAccessTime, Platform& platform) {
   dteCreateTime = ToLocal(info.creationTime, platform);

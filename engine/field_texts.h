@@ -17,14 +17,10 @@ inline constexpr std::size_t kUnitWidth = 2;        // BMBGB's unit
 inline constexpr std::size_t kByteSizeWidth = 12;   // B's number
 inline constexpr std::size_t kTimeStampWidth = 19;  // "yyyy/mm/dd hh:mm:ss"
 
-// Size in bytes of the file at a full path; nothing when it cannot be looked up.
-std::optional<std::uint64_t> FileSizeBytes(std::string_view strFileName, Platform& platform);
+// Size in bytes of a file.
 inline std::uint64_t FileSizeBytes(const FileInfo& info) { return info.size; }
 
-// The creation, last-write and last-access stamps in local time, in that order. False, with
-// the outputs untouched, when the file cannot be looked up.
-bool GetFileTimeStamp(std::string_view strFileName, LocalTime& dteCreateTime,
-                      LocalTime& dteWriteTime, LocalTime& dteAccessTime, Platform& platform);
+// The creation, last-write and last-access stamps in local time, in that order.
 void GetFileTimeStamp(const FileInfo& info, LocalTime& dteCreateTime, LocalTime& dteWriteTime,
                       LocalTime& dteAccessTime, Platform& platform);
 // Only the creation stamp, for the listing's date column: one time conversion per file.

@@ -10,32 +10,6 @@ namespace ledgerly {
 
 namespace {
 
-// F followed by N, on the stack for every usual path length, so that a line costs no
-// allocation of its own.
-class JoinedPath {
- public:
-  JoinedPath(std::string_view folder, std::string_view name) {
-    const std::size_t size = folder.size() + name.size();
-    if (size <= sizeof stack_) {
-      std::copy(name.begin(), name.end(), std::copy(folder.begin(), folder.end(), stack_));
-      view_ = {stack_, size};
-    } else {
-      heap_.reserve(size);
-      heap_.append(folder).append(name);
-      view_ = heap_;
-    }
-  }
-  JoinedPath(const JoinedPath&) = delete;
-  JoinedPath& operator=(const JoinedPath&) = delete;
-
-  std::string_view View() const { return view_; }
-
- private:
-  char stack_[1024];
-  std::string heap_;
-  std::string_view view_;
-};
-
 // Appends the creation time, or as many spaces when the file could not be looked up.
 void AppendDatePart(ListingBuffer& out, const std::optional<FileInfo>& info, Platform& platform,
                     LastTimeStamp& stamp) {
@@ -133,15 +107,6 @@ void AppendOptionalHeaderLines(ListingBuffer& out, std::string_view P,
     out += "Disk Space : ";
     out += space.total;
   }
-}
-
-void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
-                     std::string_view V, const ListingOptions& options, Platform& platform) {
-  // One lookup gives both the date and the size.
-  std::optional<FileInfo> info;
-  if (options.Date || options.Size) info = platform.Lookup(JoinedPath(F, N).View());
-  LastTimeStamp stamp;
-  ComposeFileLine(out, F, N, P, V, info, options, platform, stamp);
 }
 
 void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,

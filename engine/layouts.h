@@ -16,12 +16,10 @@ void AppendOptionalHeaderLines(ListingBuffer& out, std::string_view P,
                                const ListingOptions& options, Platform& platform);
 
 // Appends the line of file N in folder F (ending in the separator) of entry P, whose volume
-// label is V, with info as the file's lookup gave it; no line breaks.
+// label is V, with info as its folder's reading gave it (nothing when the file could not be
+// looked up); no line breaks.
 void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
                      std::string_view V, const std::optional<FileInfo>& info,
                      const ListingOptions& options, Platform& platform, LastTimeStamp& stamp);
-// The same, looking the file up first when the options show its date or size.
-void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
-                     std::string_view V, const ListingOptions& options, Platform& platform);
 
 }  // namespace ledgerly

@@ -250,7 +250,7 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
-  if (!reading.failure.empty()) NoteUnread(Base, reading.failure);
+  if (reading.error) NoteUnread(Base, reading);
   TakeFiles(reading, Result.files, Result.folders[slot]);
 }
 
@@ -278,7 +278,7 @@ void Listing::TakeFiles(FolderReading& reading, FolderReading& files, WalkedFold
 NameList Listing::CollectFiles(std::string_view Folder) {
   const std::string Base = WithSeparator(Folder);
   FolderReading reading = platform_.ReadFolder(Base, false);
-  if (!reading.failure.empty()) NoteUnread(Base, std::move(reading.failure));
+  if (reading.error) NoteUnread(Base, reading);
   NameList Result(1);
   for (const FolderEntry& entry : reading.entries)
     if (!entry.isFolder) Result.emplace_back(reading.Name(entry));
@@ -286,16 +286,15 @@ NameList Listing::CollectFiles(std::string_view Folder) {
 }
 
 // A folder is noted the first time only.
-void Listing::NoteUnread(const std::string& folder, std::string reason) {
+void Listing::NoteUnread(const std::string& folder, const FolderReading& reading) {
   if (!unreadInEntry_.insert(folder).second) return;
   std::string named = folder;
   // A file given as a start folder is named as given: "/x/file.txt/" would name no file.
-  if (folder == entry_ && named.size() > 1 && named.back() == platform_.Separator()) {
+  if (folder == entry_ && reading.noFolder && named.size() > 1 &&
+      named.back() == platform_.Separator()) {
     named.pop_back();
-    const std::optional<FileInfo> info = platform_.Lookup(named);
-    if (!info || info->isFolder) named = folder;
   }
-  unread_.push_back({std::move(named), std::move(reason)});
+  unread_.push_back({std::move(named), reading.error});
 }
 
 std::string Listing::GetVName(std::string_view StartPath) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -49,12 +50,13 @@ inline constexpr std::string_view kMsgInterrupted = "処理を中断しました
 inline constexpr std::string_view kMsgUnreadBefore = "読み取れなかったフォルダが ";
 inline constexpr std::string_view kMsgUnreadAfter = " 個あります。";
 
-// A folder that could not be read, or was read only in part, with the system's reason.
+// A folder that could not be read, or was read only in part, with the system's code for why;
+// what the user is told puts it into words.
 struct UnreadFolder {
   // As the run names it (ending in the separator); a start folder that is no folder at all
   // is named as it was given, without the separator added.
   std::string folder;
-  std::string reason;
+  std::error_code error;
 };
 
 // The closing message: message, and when folders could not be read one more line with their
@@ -156,7 +158,7 @@ class Listing {
                        const std::string& V);
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
-  void NoteUnread(const std::string& folder, std::string reason);
+  void NoteUnread(const std::string& folder, const FolderReading& reading);
 
   Platform& system_;
   Clipboard& clipboard_;

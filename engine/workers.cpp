@@ -119,10 +119,6 @@ FolderReading AwaitingPlatform::ReadFolder(std::string_view folder, bool lookUpF
   return Await([&] { return platform_.ReadFolder(folder, lookUpFiles); });
 }
 
-std::optional<FileInfo> AwaitingPlatform::Lookup(std::string_view path) {
-  return Await([&] { return platform_.Lookup(path); });
-}
-
 std::string AwaitingPlatform::VolumeRoot(std::string_view path) {
   return Await([&] { return platform_.VolumeRoot(path); });
 }

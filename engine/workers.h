@@ -146,12 +146,7 @@ class AwaitingPlatform : public Platform {
   char Separator() const override { return platform_.Separator(); }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override { platform_.EndEntry(); }
-  using Platform::FindFirst;
-  SearchHandle FindFirst(std::string_view folder, std::string& failure) override {
-    return platform_.FindFirst(folder, failure);
-  }
   FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
-  std::optional<FileInfo> Lookup(std::string_view path) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;

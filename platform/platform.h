@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace ledgerly {
@@ -28,14 +28,8 @@ struct LocalTime {
   int second = 0;
 };
 
-// The record of one directory entry, as a directory search fills it.
-struct FindData {
-  std::string fileName;
-  // A folder is a directory itself; a symbolic link is never a folder, whatever it points to.
-  bool isFolder = false;
-};
-
-// What an exact lookup of one path gives. A symbolic link is looked up itself, never followed.
+// A file's size and times as the listing shows them. A symbolic link is its own file, never
+// its target.
 struct FileInfo {
   bool isFolder = false;
   std::uint64_t size = 0;
@@ -55,41 +49,29 @@ struct NowTexts {
   std::string time;
 };
 
-// An open search of one folder's entries; the search is closed when the object goes.
-class DirectorySearch {
- public:
-  virtual ~DirectorySearch() = default;
-  // The entry the search stands on; valid until the next call of Next.
-  virtual const FindData& Current() const = 0;
-  // Moves to the next entry; false at the end of the folder, and when reading it failed.
-  virtual bool Next() = 0;
-  // Once Next gave false: why the folder was not read to its end, in the system's words
-  // ("Input/output error"); empty when its end was reached.
-  virtual std::string Failure() const { return {}; }
-};
-
-// An empty handle is the invalid handle: nothing matched or the folder could not be read.
-using SearchHandle = std::unique_ptr<DirectorySearch>;
-
 // One entry of a folder read whole, kept small since a folder may hold millions: where its name
-// (cut at the first NUL) lies in the reading's names, whether it is a folder, and for a file,
-// when asked for, what the listing shows of its lookup.
+// (cut at the first NUL) lies in the reading's names, whether it is a folder (a symbolic link
+// never is, whatever it points to), and for a file, when asked for, its size and creation time.
 struct FolderEntry {
   std::uint64_t size = 0;
   std::int64_t creationSeconds = 0;  // whole seconds, as the listing shows them
   std::uint32_t nameAt = 0;
   std::uint16_t nameSize = 0;
   bool isFolder = false;
-  bool lookedUp = false;  // the lookup was asked for and gave the two values above
+  bool lookedUp = false;  // the two values above were asked for and read
 };
 
 // A folder read once: every entry but "." and ".." in the file system's order, their names back
-// to back, and why the folder could not be read, or only in part, in the system's words (empty
+// to back, and the system's code for why the folder could not be read, or only in part (none
 // when it was read whole).
 struct FolderReading {
   std::string names;
   std::vector<FolderEntry> entries;
-  std::string failure;
+  std::error_code error;
+  // The folder's path names something that is there but is no folder (a file, a link, a
+  // device): set where the reading could not tell it from the code, such as a link that leads
+  // nowhere against a path that does not exist.
+  bool noFolder = false;
 
   std::string_view Name(const FolderEntry& entry) const {
     return std::string_view(names).substr(entry.nameAt, entry.nameSize);
@@ -107,13 +89,6 @@ struct FolderReading {
     names.append(name);
     return entry;
   }
-  // Takes in what a lookup gave for entry.
-  static void Record(FolderEntry& entry, const std::optional<FileInfo>& info) {
-    entry.lookedUp = info.has_value();
-    if (!info) return;
-    entry.size = info->size;
-    entry.creationSeconds = info->creationTime.seconds;
-  }
 };
 
 class Platform {
@@ -123,54 +98,16 @@ class Platform {
   // The character between path components: '/' on POSIX, '\' on Windows and the fake.
   virtual char Separator() const = 0;
 
-  // The listing of one start folder (ending in the separator) begins and ends. Folders searched
-  // in between that lie below it were found by the walk; whatever the platform holds open for
+  // The listing of one start folder (ending in the separator) begins and ends. Folders read in
+  // between that lie below it were found by the walk; whatever the platform holds open for
   // the entry is let go at its end, so that no volume stays busy after a run.
   virtual void BeginEntry(std::string_view /*startFolder*/) {}
   virtual void EndEntry() {}
 
-  // Starts a search of every entry of folder (a path ending in the separator), "." and ".."
-  // included where the file system reports them, in the file system's order. The handle
-  // already stands on the first entry. The empty handle means the folder has no entries, or
-  // it could not be read: then failure receives the system's reason ("Permission denied"),
-  // and stays empty otherwise.
-  virtual SearchHandle FindFirst(std::string_view folder, std::string& failure) = 0;
-  // The same, for a caller that does not ask why.
-  SearchHandle FindFirst(std::string_view folder) {
-    std::string failure;
-    return FindFirst(folder, failure);
-  }
-
-  // Reads folder (a path ending in the separator) to its end and, with lookUpFiles, looks up
-  // each file found in it, so that one call does all a folder needs. Safe to call from several
-  // threads at once, also beside the other calls.
-  virtual FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) {
-    FolderReading reading;
-    SearchHandle search = FindFirst(folder, reading.failure);
-    std::string path(folder);
-    const std::size_t nameAt = path.size();
-    while (search) {
-      const FindData& found = search->Current();
-      const std::string_view name =
-          std::string_view(found.fileName).substr(0, found.fileName.find('\0'));
-      if (name != "." && name != "..") {
-        FolderEntry& entry = reading.Add(name, found.isFolder);
-        if (lookUpFiles && !entry.isFolder) {
-          path.resize(nameAt);
-          path += name;
-          FolderReading::Record(entry, Lookup(path));
-        }
-      }
-      if (!search->Next()) {
-        reading.failure = search->Failure();
-        break;
-      }
-    }
-    return reading;
-  }
-
-  // Exact lookup of one path; nothing when it does not exist or cannot be looked up.
-  virtual std::optional<FileInfo> Lookup(std::string_view path) = 0;
+  // Reads folder (a path ending in the separator) to its end and, with lookUpFiles, reads each
+  // file's size and creation time on the way, so that one call does all a folder needs. Safe to
+  // call from several threads at once, also beside the other calls.
+  virtual FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) = 0;
 
   // The root of the volume that holds path, in the form VolumeLabel takes.
   virtual std::string VolumeRoot(std::string_view path) = 0;

@@ -7,24 +7,6 @@
 
 namespace ledgerly {
 
-class FakePlatform::Search : public DirectorySearch {
- public:
-  Search(FakePlatform& owner, std::vector<FindData> entries, std::string failure)
-      : owner_(owner), entries_(std::move(entries)), failure_(std::move(failure)) {
-    ++owner_.openSearches_;
-  }
-  ~Search() override { --owner_.openSearches_; }
-  const FindData& Current() const override { return entries_[index_]; }
-  bool Next() override { return ++index_ < entries_.size(); }
-  std::string Failure() const override { return index_ < entries_.size() ? "" : failure_; }
-
- private:
-  FakePlatform& owner_;
-  std::vector<FindData> entries_;
-  std::string failure_;  // given once the entries are used up
-  std::size_t index_ = 0;
-};
-
 FakePlatform::FakePlatform() = default;
 
 FakePlatform::Node& FakePlatform::Ensure(const std::string& path, bool isFolder) {
@@ -37,7 +19,7 @@ FakePlatform::Node& FakePlatform::Ensure(const std::string& path, bool isFolder)
     parent.children.push_back(path.substr(cut + 1));
   }
   Node& node = nodes_[path];
-  node.info.isFolder = isFolder;
+  node.isFolder = isFolder;
   return node;
 }
 
@@ -45,18 +27,19 @@ void FakePlatform::AddFolder(const std::string& path) { Ensure(path, true); }
 
 void FakePlatform::AddFile(const std::string& path, std::uint64_t size, UtcTime created) {
   Node& node = Ensure(path, false);
-  node.info.size = size;
-  node.info.creationTime = node.info.lastWriteTime = node.info.lastAccessTime = created;
+  node.size = size;
+  node.created = created;
 }
 
 void FakePlatform::AddVanishingFile(const std::string& path) {
   Ensure(path, false).vanishing = true;
 }
 
-void FakePlatform::FailReading(const std::string& folder, std::size_t entries, std::string reason) {
+void FakePlatform::FailReading(const std::string& folder, std::size_t entries,
+                               std::error_code error) {
   Node& node = Ensure(folder, true);
   node.readableEntries = entries;
-  node.failure = std::move(reason);
+  node.error = error;
 }
 
 void FakePlatform::SetVolumeLabel(const std::string& root, const std::string& label) {
@@ -65,32 +48,38 @@ void FakePlatform::SetVolumeLabel(const std::string& root, const std::string& la
 
 void FakePlatform::SetDriveSpace(const std::string& root, DiskSpace space) { space_[root] = space; }
 
-SearchHandle FakePlatform::FindFirst(std::string_view folder, std::string& failure) {
-  failure.clear();
+FolderReading FakePlatform::ReadFolder(std::string_view folder, bool lookUpFiles) {
+  ++readsUnderWay_;
+  struct Done {
+    std::atomic<int>& count;
+    ~Done() { --count; }
+  } done{readsUnderWay_};
+
+  FolderReading reading;
   const auto found =
       folder.ends_with('\\') ? nodes_.find(folder.substr(0, folder.size() - 1)) : nodes_.end();
-  if (found == nodes_.end() || !found->second.info.isFolder) {
-    failure = "The system cannot find the path specified.";
-    return nullptr;
-  }
-  std::vector<FindData> entries{{".", true}, {"..", true}};
-  for (const std::string& name : found->second.children) {
-    entries.push_back({name, nodes_.at(found->first + '\\' + name).info.isFolder});
+  if (found == nodes_.end() || !found->second.isFolder) {
+    reading.error = std::make_error_code(std::errc::no_such_file_or_directory);
+    reading.noFolder = found != nodes_.end();
+    return reading;
   }
   const Node& node = found->second;
-  if (!node.readableEntries) return std::make_unique<Search>(*this, std::move(entries), "");
-  entries.resize(std::min(entries.size(), *node.readableEntries));
-  if (entries.empty()) {
-    failure = node.failure;
-    return nullptr;
+  std::size_t readable = node.children.size();
+  if (node.readableEntries) {
+    readable = std::min(readable, *node.readableEntries);
+    reading.error = node.error;
   }
-  return std::make_unique<Search>(*this, std::move(entries), node.failure);
-}
-
-std::optional<FileInfo> FakePlatform::Lookup(std::string_view path) {
-  const auto found = nodes_.find(path);
-  if (found == nodes_.end() || found->second.vanishing) return std::nullopt;
-  return found->second.info;
+  for (std::size_t i = 0; i < readable; ++i) {
+    const std::string& name = node.children[i];
+    const Node& child = nodes_.at(found->first + '\\' + name);
+    FolderEntry& entry = reading.Add(name, child.isFolder);
+    if (lookUpFiles && !child.isFolder && !child.vanishing) {
+      entry.lookedUp = true;
+      entry.size = child.size;
+      entry.creationSeconds = child.created.seconds;
+    }
+  }
+  return reading;
 }
 
 std::string FakePlatform::VolumeRoot(std::string_view path) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -15,30 +16,29 @@ class FakePlatform : public Platform {
  public:
   FakePlatform();
 
-  // Adds a folder (no trailing '\'), creating its parents; entries are listed in the order
-  // they were added, after "." and "..".
+  // Adds a folder (no trailing '\'), creating its parents; entries are read in the order they
+  // were added.
   void AddFolder(const std::string& path);
   // Adds a file, creating its parent folders.
   void AddFile(const std::string& path, std::uint64_t size = 0, UtcTime created = {});
-  // A file that a search shows but whose exact lookup fails, as if it vanished in between.
+  // A file that a reading of its folder finds but cannot look up, as if it vanished in between.
   void AddVanishingFile(const std::string& path);
-  // Searches of folder give its first `entries` entries ("." and ".." count) and then fail
-  // with reason; with 0 the folder cannot be read at all.
-  void FailReading(const std::string& folder, std::size_t entries, std::string reason);
+  // Readings of folder give its first `entries` entries and then fail with error; with 0 the
+  // folder cannot be read at all.
+  void FailReading(const std::string& folder, std::size_t entries, std::error_code error);
   void SetVolumeLabel(const std::string& root, const std::string& label);
   void SetDriveSpace(const std::string& root, DiskSpace space);
   // Local time is UTC shifted by this many seconds.
   void SetUtcOffset(int seconds) { utcOffset_ = seconds; }
   void SetNow(NowTexts now) { now_ = std::move(now); }
 
-  // How many searches are open now, to prove that every handle is closed. The tree itself is
-  // only read while a run goes on, so searches from several threads need no lock.
-  int OpenSearches() const { return openSearches_.load(); }
+  // How many readings are under way now, to prove that none outlives a run. The tree itself is
+  // only read while a run goes on, so readings from several threads need no lock.
+  int ReadsUnderWay() const { return readsUnderWay_.load(); }
 
   char Separator() const override { return '\\'; }
-  using Platform::FindFirst;
-  SearchHandle FindFirst(std::string_view folder, std::string& failure) override;
-  std::optional<FileInfo> Lookup(std::string_view path) override;
+  // A folder that is missing, or is a file (noFolder then), gives no_such_file_or_directory.
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
@@ -47,13 +47,14 @@ class FakePlatform : public Platform {
 
  private:
   struct Node {
-    FileInfo info;
+    bool isFolder = false;
+    std::uint64_t size = 0;
+    UtcTime created;
     bool vanishing = false;
-    std::optional<std::size_t> readableEntries;  // a read fails after this many
-    std::string failure;
+    std::optional<std::size_t> readableEntries;  // a reading fails after this many
+    std::error_code error;
     std::vector<std::string> children;  // names, in the order added
   };
-  class Search;
 
   Node& Ensure(const std::string& path, bool isFolder);
 
@@ -62,7 +63,7 @@ class FakePlatform : public Platform {
   std::map<std::string, DiskSpace, std::less<>> space_;
   int utcOffset_ = 0;
   NowTexts now_{"2026/12/22", "10:20:30"};
-  std::atomic<int> openSearches_ = 0;
+  std::atomic<int> readsUnderWay_ = 0;
 };
 
 }  // namespace ledgerly

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/posix/local_time.h"
@@ -28,10 +29,7 @@ class PosixPlatform : public Platform {
   char Separator() const override { return '/'; }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override;
-  using Platform::FindFirst;
-  SearchHandle FindFirst(std::string_view folder, std::string& failure) override;
   FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
-  std::optional<FileInfo> Lookup(std::string_view path) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
@@ -50,14 +48,13 @@ class PosixPlatform : public Platform {
   using SharedEntry = std::shared_ptr<const EntryStart>;
 
   SharedEntry CurrentEntry() const;
-  // The open folder that the lookups of one folder's files resolve from; the caller holds
-  // lookupMutex_.
-  int LookupFolder(const EntryStart* entry, std::string_view folder);
-  void ForgetLookupFolder();
   // Opens folder (a path, trailing slashes allowed) with access and O_DIRECTORY: relative to
   // the start folder without following any link when it lies below it, else by its path.
   posix::UniqueFd OpenFolder(const EntryStart* entry, std::string_view folder, int access);
   posix::UniqueFd OpenBelowStart(const EntryStart& entry, std::string_view relative, int access);
+  // Whether folder (trailing slashes allowed) names something that is there but is no folder,
+  // a link looked up itself.
+  bool NamesNoFolder(const EntryStart* entry, std::string_view folder);
 
   std::string labelLinks_;
   const BelowStart belowStart_;
@@ -65,13 +62,6 @@ class PosixPlatform : public Platform {
   std::atomic<bool> kernelRefusedBeneath_ = false;
   mutable std::mutex entryMutex_;
   SharedEntry entry_;
-  // What FindFirst and Lookup keep from one call to the next, for callers that look files up
-  // one by one.
-  std::mutex lookupMutex_;
-  std::string lookupFolderPath_;
-  // Shared with the search that opened it, if any.
-  std::shared_ptr<const posix::UniqueFd> lookupFolder_;
-  std::string lookupName_;  // kept to spare an allocation per lookup
 };
 
 }  // namespace ledgerly

@@ -1,6 +1,5 @@
 // The platform on Windows: the system's wide-character calls, UTF-8 inside. One object may be
-// used from several threads at once: what a search keeps for the lookups that follow it belongs
-// to the thread that searched.
+// used from several threads at once: it keeps nothing from one call to the next.
 #pragma once
 
 #include "platform/platform.h"
@@ -10,10 +9,7 @@ namespace ledgerly {
 class Win32Platform : public Platform {
  public:
   char Separator() const override { return '\\'; }
-  void EndEntry() override;
-  using Platform::FindFirst;
-  SearchHandle FindFirst(std::string_view folder, std::string& failure) override;
-  std::optional<FileInfo> Lookup(std::string_view path) override;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;

@@ -15,6 +15,15 @@ bool IsDriveAbsolute(std::wstring_view path) {
   return path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
 }
 
+std::wstring InLongForm(std::wstring wide) {
+  if (wide.starts_with(kLongPrefix)) return wide;
+  if (IsDriveAbsolute(wide)) return std::wstring(kLongPrefix) + wide;
+  if (wide.starts_with(kShareStart)) {
+    return std::wstring(kLongPrefix) + std::wstring(kLongShare) + wide.substr(kShareStart.size());
+  }
+  return wide;
+}
+
 }  // namespace
 
 std::wstring Wide(std::string_view utf8) {
@@ -43,14 +52,11 @@ std::string Utf8(std::wstring_view wide) {
   return utf8;
 }
 
+std::wstring LongFormPath(std::string_view path) { return InLongForm(Wide(path)); }
+
 std::wstring SystemPath(std::string_view path) {
   std::wstring wide = Wide(path);
-  if (wide.size() < MAX_PATH || wide.starts_with(kLongPrefix)) return wide;
-  if (IsDriveAbsolute(wide)) return std::wstring(kLongPrefix) + wide;
-  if (wide.starts_with(kShareStart)) {
-    return std::wstring(kLongPrefix) + std::wstring(kLongShare) + wide.substr(kShareStart.size());
-  }
-  return wide;
+  return wide.size() < MAX_PATH ? wide : InLongForm(std::move(wide));
 }
 
 std::wstring UsualPath(std::wstring_view path) {
@@ -72,6 +78,25 @@ std::string SystemMessage(DWORD error) {
   }
   if (length == 0) return "error " + std::to_string(error);
   return Utf8(std::wstring_view(text, length));
+}
+
+namespace {
+
+class SystemErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "win32"; }
+  std::string message(int code) const override { return SystemMessage(static_cast<DWORD>(code)); }
+  // Compared with the generic conditions as the runtime's own system category compares them.
+  std::error_condition default_error_condition(int code) const noexcept override {
+    return std::system_category().default_error_condition(code);
+  }
+};
+
+}  // namespace
+
+const std::error_category& SystemCategory() {
+  static const SystemErrorCategory category;
+  return category;
 }
 
 }  // namespace ledgerly::win32

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "platform/fake/platform.h"
 
@@ -10,6 +13,19 @@ namespace ledgerly {
 namespace {
 
 constexpr std::uint64_t kGB = std::uint64_t{1} << 30;
+
+// The files of folder as the run takes them from its reading: what the listing shows of each,
+// nothing for a file that could not be looked up.
+std::map<std::string, std::optional<FileInfo>> ReadFiles(Platform& fs, const std::string& folder) {
+  const FolderReading reading = fs.ReadFolder(folder, true);
+  std::map<std::string, std::optional<FileInfo>> files;
+  for (const FolderEntry& entry : reading.entries) {
+    std::optional<FileInfo> info;
+    if (entry.lookedUp) info = FileInfo{false, entry.size, {entry.creationSeconds, 0}, {}, {}};
+    files.emplace(reading.Name(entry), info);
+  }
+  return files;
+}
 
 TEST(SizeTexts, ThresholdsWidthsAndWideNumbers) {
   const struct {
@@ -52,10 +68,12 @@ TEST(FileSizeBytes, GivesTheWholeSizeOrNothing) {
   fs.AddFile("C:\\x\\four", 4294967296);
   fs.AddFile("C:\\x\\bit31", (std::uint64_t{1} << 31) + 1);
   fs.AddVanishingFile("C:\\x\\gone");
-  EXPECT_EQ(FileSizeBytes("C:\\x\\four", fs), 4294967296u);
-  EXPECT_EQ(FileSizeBytes("C:\\x\\bit31", fs), 2147483649u);
-  EXPECT_EQ(FileSizeBytes("C:\\x\\gone", fs), std::nullopt);
-  EXPECT_EQ(FileSizeBytes("C:\\x\\never", fs), std::nullopt);
+  const auto files = ReadFiles(fs, "C:\\x\\");
+  ASSERT_TRUE(files.at("four") && files.at("bit31"));
+  EXPECT_EQ(FileSizeBytes(*files.at("four")), 4294967296u);
+  EXPECT_EQ(FileSizeBytes(*files.at("bit31")), 2147483649u);
+  EXPECT_EQ(files.at("gone"), std::nullopt);
+  EXPECT_FALSE(files.contains("never"));
 }
 
 TEST(GetFileTimeStamp, ConvertsEachStampToLocalTimeInOrder) {
@@ -72,12 +90,15 @@ TEST(GetFileTimeStamp, ConvertsEachStampToLocalTimeInOrder) {
   EXPECT_EQ(TimeStampText(accessed), "1969/12/31 23:59:59");
   EXPECT_EQ(TimeStampText(CreationTimeStamp(info, fs)), "2005/07/27 16:04:48");
 
+  // A folder's reading keeps the creation second of each file it could look up.
   fs.AddFile("C:\\x\\f", 1, {1122480288 - 9 * 3600, 0});
   fs.AddVanishingFile("C:\\x\\gone");
-  EXPECT_TRUE(GetFileTimeStamp("C:\\x\\f", created, written, accessed, fs));
-  EXPECT_EQ(TimeStampText(accessed), "2005/07/27 16:04:48");
-  EXPECT_FALSE(GetFileTimeStamp("C:\\x\\gone", created, written, accessed, fs));
-  EXPECT_EQ(TimeStampText(accessed), "2005/07/27 16:04:48");  // untouched
+  const auto files = ReadFiles(fs, "C:\\x\\");
+  ASSERT_TRUE(files.at("f"));
+  created = {};
+  GetFileTimeStamp(*files.at("f"), created, written, accessed, fs);
+  EXPECT_EQ(TimeStampText(created), "2005/07/27 16:04:48");
+  EXPECT_EQ(files.at("gone"), std::nullopt);
 }
 
 TEST(TimeStampText, FixedWidthWithZeroPadding) {

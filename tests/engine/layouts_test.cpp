@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/listing.h"
 #include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
@@ -31,15 +33,23 @@ ListingOptions Options(Layout layout, std::string_view on) {
   return options;
 }
 
-// Counts exact lookups, to hold the run to one per file line.
+// Counts the files the readings looked up, to hold the run to one lookup per file line and
+// none when the lines show neither date nor size.
 class CountingPlatform : public FakePlatform {
  public:
-  std::optional<FileInfo> Lookup(std::string_view path) override {
-    ++lookups;
-    return FakePlatform::Lookup(path);
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles);
+    lookups += static_cast<int>(std::count_if(reading.entries.begin(), reading.entries.end(),
+                                              [](const FolderEntry& e) { return e.lookedUp; }));
+    return reading;
   }
   int lookups = 0;
 };
+
+// What a reading gives of a file of size bytes created at kCreated, as the run hands it on.
+FileInfo FileAsRead(std::uint64_t size) {
+  return FileInfo{false, size, {kCreated.seconds, 0}, {}, {}};
+}
 
 class LayoutsTest : public ::testing::Test {
  protected:
@@ -167,9 +177,10 @@ TEST(ComposeFileLine, SizeWiderThanItsFieldStandsOneSpaceApartFromTheDate) {
     SCOPED_TRACE(std::to_string(c.size) + " " + c.on);
     FakePlatform one;
     one.SetUtcOffset(kOffset);
-    one.AddFile("C:\\x\\f", c.size, kCreated);
     ListingBuffer line;
-    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", Options(Layout::TXT, c.on), one);
+    LastTimeStamp stamp;
+    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", FileAsRead(c.size),
+                    Options(Layout::TXT, c.on), one, stamp);
     EXPECT_EQ(line, c.line);
   }
 }
@@ -210,10 +221,11 @@ TEST_F(LayoutsTest, QuotesAreDoubledInCsvAndControlCharactersShownAsQuestionMark
 
 TEST(ComposeFileLine, AppendsOneLineWithoutBreaks) {
   FakePlatform fs;
-  fs.AddFile("C:\\x\\sub\\a.txt", 2048, {1122480288, 0});
+  const FileInfo info{false, 2048, {1122480288, 0}, {}, {}};
   ListingBuffer out = "before";
-  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA",
-                  Options(Layout::TXT, "Date Size"), fs);
+  LastTimeStamp stamp;
+  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA", info,
+                  Options(Layout::TXT, "Date Size"), fs, stamp);
   EXPECT_EQ(out, "before2005/07/27 16:04:48   2KB : sub\\a.txt");
 }
 

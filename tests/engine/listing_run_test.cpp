@@ -80,7 +80,7 @@ TEST_F(ListingRunTest, BlockTexts) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Run(c.entries));
     EXPECT_EQ(clipboard.text, c.expected);
-    EXPECT_EQ(fs.OpenSearches(), 0);
+    EXPECT_EQ(fs.ReadsUnderWay(), 0);
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(ListingRunTest, WalkShowsEachSearchedFolderButTheLast) {
   // Breadth first, in the order found; slot 0 stays for the caller.
   EXPECT_EQ(folders, (NameList{"", "C:\\x\\a", "C:\\x\\b", "C:\\x\\a\\c"}));
   EXPECT_EQ(host.shown, (std::vector<std::string>{"C:\\x\\", "C:\\x\\a\\", "C:\\x\\b\\"}));
-  EXPECT_EQ(fs.OpenSearches(), 0);
+  EXPECT_EQ(fs.ReadsUnderWay(), 0);
 }
 
 TEST_F(ListingRunTest, ControlCharactersInNamesAndLabelsAreWrittenAsQuestionMarks) {
@@ -181,7 +181,7 @@ TEST_F(ListingRunTest, StopWhileTheLastFolderIsListedHasNoEffect) {
             (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。"}));
 }
 
-TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesASearchOpen) {
+TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesAReadingUnderWay) {
   fs.AddFile("C:\\x\\f");
   fs.AddFile("C:\\x\\a\\g");
   fs.AddFile("C:\\x\\a\\b\\h");
@@ -201,7 +201,7 @@ TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesASearchOpen) {
     ASSERT_TRUE(clipboard.text.ends_with(second));
     EXPECT_TRUE(whole.starts_with(clipboard.text.substr(0, clipboard.text.size() - second.size())));
     EXPECT_EQ(host.messages.back(), "ファイル名のリストを\r\nクリップ・ボードに転送しました。");
-    EXPECT_EQ(fs.OpenSearches(), 0);
+    EXPECT_EQ(fs.ReadsUnderWay(), 0);
   }
 }
 
@@ -229,28 +229,32 @@ TEST_F(ListingRunTest, FoldersReadOnlyInPartKeepWhatWasReadAndAreToldOnceEach) {
   fs.AddFile("C:\\x\\part\\inner\\hidden.txt");
   fs.AddFile("C:\\x\\closed\\never.txt");
   fs.AddFile("C:\\file.txt");
-  // ".", ".." and one.txt are read, then the read fails.
-  fs.FailReading("C:\\x\\part", 3, "Read failed.");
-  fs.FailReading("C:\\x\\closed", 0, "Access is denied.");
+  // one.txt is read, then the read fails.
+  const std::error_code readFault = std::make_error_code(std::errc::io_error);
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+  fs.FailReading("C:\\x\\part", 1, readFault);
+  fs.FailReading("C:\\x\\closed", 0, denied);
 
   Listing listing(fs, clipboard, host, AllOff());
   ASSERT_TRUE(listing.RunListing({"C:\\x\\", "C:\\file.txt\\", "C:\\gone\\"}));
   // The listing text is what could be read, in the usual shape.
   EXPECT_EQ(clipboard.text,
             Head() + "\r\ntop.txt\r\npart\\one.txt\r\n" + Head() + "\r\n" + Head() + "\r\n");
-  std::vector<std::pair<std::string, std::string>> unread;
+  std::vector<std::pair<std::string, std::error_code>> unread;
   for (const UnreadFolder& folder : listing.UnreadFolders())
-    unread.emplace_back(folder.folder, folder.reason);
-  // A file given as a start folder is named without the separator the entry added.
-  EXPECT_EQ(unread, (std::vector<std::pair<std::string, std::string>>{
-                        {"C:\\x\\part\\", "Read failed."},
-                        {"C:\\x\\closed\\", "Access is denied."},
-                        {"C:\\file.txt", "The system cannot find the path specified."},
-                        {"C:\\gone\\", "The system cannot find the path specified."}}));
+    unread.emplace_back(folder.folder, folder.error);
+  // Each carries the platform's code as it was; a file given as a start folder is named
+  // without the separator the entry added.
+  EXPECT_EQ(unread,
+            (std::vector<std::pair<std::string, std::error_code>>{{"C:\\x\\part\\", readFault},
+                                                                  {"C:\\x\\closed\\", denied},
+                                                                  {"C:\\file.txt", missing},
+                                                                  {"C:\\gone\\", missing}}));
   EXPECT_EQ(host.messages,
             (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。\r\n"
                                       "読み取れなかったフォルダが 4 個あります。"}));
-  EXPECT_EQ(fs.OpenSearches(), 0);
+  EXPECT_EQ(fs.ReadsUnderWay(), 0);
 }
 
 TEST_F(ListingRunTest, ClosingMessageCountsUnreadFoldersOnlyWhenThereAreAny) {

@@ -76,8 +76,8 @@ void MakeTree(FakePlatform& fs) {
     for (int b = 0; b < 3; ++b)
       fs.AddFile(top + "\\s" + std::to_string(b) + "\\g.txt", b, {1'200'000'000 + b, 0});
   }
-  fs.FailReading("C:\\x\\d2\\s1", 0, "Access is denied.");
-  fs.FailReading("C:\\x\\d4", 3, "Read failed.");
+  fs.FailReading("C:\\x\\d2\\s1", 0, std::make_error_code(std::errc::permission_denied));
+  fs.FailReading("C:\\x\\d4", 1, std::make_error_code(std::errc::io_error));
   fs.AddFile("C:\\y\\h.txt", 7);
 }
 
@@ -94,7 +94,7 @@ TEST(Workers, AnyNumberOfReadersGivesTheSameTextAndUnreadFolders) {
     EXPECT_EQ(many.text, one.text);
     EXPECT_EQ(many.unread, one.unread);
     EXPECT_EQ(many.messages, one.messages);
-    EXPECT_EQ(fs.OpenSearches(), 0);
+    EXPECT_EQ(fs.ReadsUnderWay(), 0);
   }
 }
 
@@ -126,7 +126,7 @@ TEST(Workers, StopAtAnyYieldWithReadersAheadKeepsABeginningOfTheText) {
       EXPECT_TRUE(whole.text.starts_with(first));
       ASSERT_LE(stopped.unread.size(), whole.unread.size());
       EXPECT_TRUE(std::equal(stopped.unread.begin(), stopped.unread.end(), whole.unread.begin()));
-      EXPECT_EQ(fs.OpenSearches(), 0);
+      EXPECT_EQ(fs.ReadsUnderWay(), 0);
     }
   }
 }
@@ -135,7 +135,7 @@ TEST(Workers, WhatWasReadPastAStopIsDropped) {
   CountingPlatform fs;
   fs.SetVolumeLabel("C:\\", "DATA");
   for (int i = 0; i < 10; ++i) fs.AddFile("C:\\x\\d" + std::to_string(i) + "\\f.txt");
-  fs.FailReading("C:\\x\\d7", 0, "Access is denied.");
+  fs.FailReading("C:\\x\\d7", 0, std::make_error_code(std::errc::permission_denied));
   FakeHost host;
   const RunResult stopped = RunWith(fs, host, 4, {"C:\\x\\"}, [&](Listing& listing) {
     host.onShow = [&, listing = &listing](const std::string&) {
@@ -150,7 +150,7 @@ TEST(Workers, WhatWasReadPastAStopIsDropped) {
   EXPECT_EQ(stopped.text.find("f.txt"), std::string::npos) << stopped.text;
   EXPECT_TRUE(stopped.unread.empty()) << "a folder read only ahead of the walk was told";
   EXPECT_EQ(stopped.messages.front(), kMsgInterrupted);
-  EXPECT_EQ(fs.OpenSearches(), 0);
+  EXPECT_EQ(fs.ReadsUnderWay(), 0);
 }
 
 TEST(OrderedHandOver, GivesResultsInTheirOrderWhateverOrderTheyCameIn) {

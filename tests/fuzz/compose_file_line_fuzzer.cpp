@@ -114,10 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     platform.AddFile(folder + name, fileSize, created);
   }
-  const std::optional<ledgerly::FileInfo> info = platform.Lookup(folder + name);
+  // What the folder's reading gives of the file, as the run hands it on.
+  std::optional<ledgerly::FileInfo> info;
+  const ledgerly::FolderReading reading = platform.ReadFolder(folder, true);
+  for (const ledgerly::FolderEntry& entry : reading.entries) {
+    if (entry.lookedUp && reading.Name(entry) == name)
+      info = ledgerly::FileInfo{false, entry.size, {entry.creationSeconds, 0}, {}, {}};
+  }
 
   std::string line;
-  ledgerly::ComposeFileLine(line, folder, name, kStart, label, options, platform);
+  ledgerly::LastTimeStamp stamp;
+  ledgerly::ComposeFileLine(line, folder, name, kStart, label, info, options, platform, stamp);
   for (const char c : line) {
     LEDGERLY_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127, line);
   }

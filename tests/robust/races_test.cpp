@@ -167,7 +167,7 @@ TEST_F(Races, ListingsTakenWhileTheTreeChangesHoldEveryStableFileAndNothingInven
     CheckListing(clipboard.text);
     std::vector<std::string> warnings;
     for (const UnreadFolder& unread : listing.UnreadFolders())
-      warnings.push_back(testing::UnreadWarning(unread.folder, unread.reason));
+      warnings.push_back(testing::UnreadWarning(unread.folder, unread.error.message()));
     CheckWarnings(warnings);
   }
   EXPECT_TRUE(churn.Stop()) << "the churn ended before the listings did";

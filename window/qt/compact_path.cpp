@@ -8,19 +8,19 @@ namespace {
 
 const QString kEllipsis = QStringLiteral("...");
 
-// The largest n in [0, limit] for which fits(n) holds, given that fits(0) holds; a cut never
-// falls between the two halves of a surrogate pair.
+// The largest count in [0, limit] for which fits(count) holds, given that fits(0) holds; a cut
+// never falls between the two halves of a surrogate pair.
 qsizetype LongestFitting(qsizetype limit, const std::function<bool(qsizetype)>& fits) {
-  qsizetype lo = 0;
-  qsizetype hi = limit;
-  while (lo < hi) {
-    const qsizetype mid = lo + (hi - lo + 1) / 2;
-    if (fits(mid))
-      lo = mid;
+  qsizetype low = 0;
+  qsizetype high = limit;
+  while (low < high) {
+    const qsizetype middle = low + (high - low + 1) / 2;
+    if (fits(middle))
+      low = middle;
     else
-      hi = mid - 1;
+      high = middle - 1;
   }
-  return lo;
+  return low;
 }
 
 bool SplitsSurrogatePair(const QString& text, qsizetype at) {
@@ -48,15 +48,15 @@ QString CompactPath(const QString& text, int width, int /*height*/, const QFontM
   const QString head = text.left(cut);
   const QString tail = kEllipsis + text.mid(cut);
   if (fits(tail)) {
-    const qsizetype keep = LongestFitting(head.size(), [&](qsizetype n) {
-      return !SplitsSurrogatePair(head, n) && fits(head.left(n) + tail);
+    const qsizetype keep = LongestFitting(head.size(), [&](qsizetype count) {
+      return !SplitsSurrogatePair(head, count) && fits(head.left(count) + tail);
     });
     return head.left(keep) + tail;
   }
 
   if (!fits(kEllipsis)) return {};
-  const qsizetype keep = LongestFitting(text.size(), [&](qsizetype n) {
-    return !SplitsSurrogatePair(text, text.size() - n) && fits(kEllipsis + text.right(n));
+  const qsizetype keep = LongestFitting(text.size(), [&](qsizetype count) {
+    return !SplitsSurrogatePair(text, text.size() - count) && fits(kEllipsis + text.right(count));
   });
   return kEllipsis + text.right(keep);
 }

@@ -3,12 +3,12 @@
 #include <QApplication>
 
 #include "platform/posix/platform.h"
+#include "window/qt/clipboard.h"
 #include "window/qt/dark_palette.h"
 #include "window/qt/form1.h"
-#include "window/qt/clipboard.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QApplication application(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(ledgerly::DarkPalette());
   ledgerly::PosixPlatform platform;

@@ -13,21 +13,16 @@
 
 #include "window/qt/compact_path.h"
 #include "window/shared/folder_order.h"
-#include "window/qt/twips.h"
 
 namespace ledgerly {
 
 namespace {
 
-constexpr int kClientWidth = kClientWidthTwips;
-constexpr int kOuterHeight = kOuterHeightTwips;
-constexpr int kPanelTop = kPanelTopTwips;
 const QColor kListBackground(kListGrey, kListGrey, kListGrey);
 
-// Processing events costs far more than a pump request; 15 ms keeps the window as lively as
-// the screen while the run spends its time on the files.
-constexpr int kPumpStride = 64;
-constexpr std::chrono::milliseconds kPumpInterval(15);
+// Window measures are kept in twips, the unit the layout was drawn in, and turned into Qt's
+// device-independent pixels (96 per inch) where Qt needs them; Qt scales for high-dpi screens.
+int Pixels(int twips) { return TwipsToPixels(twips, kStandardDpi); }
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -49,12 +44,38 @@ QFont GothicFont(qreal points, bool bold) {
   return font;
 }
 
-// Names the control and puts it where the layout table has it.
+// Names the control, puts it where the layout table has it and hides it when the table says
+// it starts hidden.
 const ControlLayout& Place(QWidget& widget, const char* name) {
   const ControlLayout& layout = ControlNamed(name);
   widget.setObjectName(QString::fromLatin1(name));
-  widget.setGeometry(PxRect(layout.left, layout.top, layout.width, layout.height));
+  widget.setGeometry(Pixels(layout.left), Pixels(layout.top), Pixels(layout.width),
+                     Pixels(layout.height));
+  if (layout.hidden) widget.hide();
   return layout;
+}
+
+// Which controls Tab moves through: those the user works with.
+bool TakesFocus(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::ListBox:
+    case ControlKind::CheckBox:
+    case ControlKind::OptionButton:
+      return true;
+    case ControlKind::Label:
+    case ControlKind::Panel:
+    case ControlKind::Surface:
+      return false;
+  }
+  return false;
+}
+
+// Sets a label's caption; a label the table sizes to its text keeps its left edge and takes its
+// caption's width.
+void SetCaption(QLabel& label, const ControlLayout& layout, const QString& caption) {
+  label.setText(caption);
+  if (layout.sizedToText) label.resize(label.sizeHint());
 }
 
 // A button, check box or option button with the table's caption and initial state.
@@ -65,11 +86,14 @@ void PlaceButton(QAbstractButton& button, const char* name) {
     button.setChecked(layout.checked);
 }
 
+// A label with the table's caption (the notice where the table has none).
 void PlaceLabel(QLabel& label, const char* name) {
-  Place(label, name);
+  const ControlLayout& layout = Place(label, name);
   label.setAlignment(Qt::AlignCenter);
   // Folder names are shown as they are, never read as markup.
   label.setTextFormat(Qt::PlainText);
+  SetCaption(label, layout,
+             QString::fromUtf8(layout.caption == nullptr ? kNotice : layout.caption));
 }
 
 void PlacePanel(QFrame& panel, const char* name) {
@@ -119,20 +143,14 @@ class InputSwallower : public QObject {
   QWidget& window_;
 };
 
-// A label sized to its text keeps its left edge and takes its caption's width.
-void SetCaptionSized(QLabel& label, const QString& caption) {
-  label.setText(caption);
-  label.resize(label.sizeHint());
-}
-
 }  // namespace
 
 Form1::Form1(Platform& platform, Clipboard& clipboard, QWidget* parent)
     : QWidget(parent),
+      WindowHost(static_cast<WindowToolkit&>(*this)),
       platform_(platform),
       clipboard_(clipboard),
-      browser_(DefaultFolderBrowser),
-      pump_(kPumpStride, kPumpInterval) {
+      browser_(DefaultFolderBrowser) {
   SetUpControls();
   SetTabOrder();
   WireHandlers();
@@ -148,12 +166,11 @@ void Form1::SetUpControls() {
                  Qt::WindowCloseButtonHint);
 
   PlaceLabel(Label3, "Label3");
-  SetCaptionSized(Label3, QString::fromUtf8(kNotice));
   PlacePanel(Frame2, "Frame2");
   PlaceButton(Command2, "Command2");
-  PlaceLabel(Label2, "Label2");
+  // The phase's face before its caption, which may size the label.
   Label2.setFont(GothicFont(10.5, true));
-  SetCaptionSized(Label2, FromUtf8(kPhaseFolders));
+  PlaceLabel(Label2, "Label2");
   PlaceLabel(Label1, "Label1");
 
   PlacePanel(Frame3, "Frame3");
@@ -169,7 +186,6 @@ void Form1::SetUpControls() {
   PlaceButton(Command1, "Command1");
   PlaceButton(Command3, "Command3");
   Place(Picture1, "Picture1");
-  Picture1.hide();
 
   const std::pair<QAbstractButton*, const char*> options[] = {
       {&CheckSize, "CheckSize"}, {&CheckPath, "CheckPath"},     {&CheckDate, "CheckDate"},
@@ -182,11 +198,20 @@ void Form1::SetUpControls() {
   }
 }
 
+// Tab goes through the controls the user works with in the table's tab order.
 void Form1::SetTabOrder() {
-  QWidget* const order[] = {&Command2,  &List1,     &Command4,  &Command5,   &CheckSize,
-                            &Command1,  &Command3,  &CheckPath, &CheckDate,  &CheckByte,
-                            &OptionTXT, &OptionCSV, &CheckFree, &CheckVolume};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  std::vector<const ControlLayout*> order;
+  for (const ControlLayout& layout : ControlTable())
+    if (TakesFocus(layout.kind)) order.push_back(&layout);
+  std::stable_sort(order.begin(), order.end(), [](const ControlLayout* a, const ControlLayout* b) {
+    return a->tabOrder < b->tabOrder;
+  });
+  QWidget* previous = nullptr;
+  for (const ControlLayout* layout : order) {
+    QWidget* const widget = findChild<QWidget*>(QString::fromLatin1(layout->name));
+    if (previous != nullptr) setTabOrder(previous, widget);
+    previous = widget;
+  }
 }
 
 void Form1::WireHandlers() {
@@ -201,9 +226,9 @@ void Form1::WireHandlers() {
 
 void Form1::Form_Load() {
   ShowPanel(Frame3, Frame2);
-  Frame2.move(Frame2.x(), Px(kPanelTop));
-  Frame3.move(Frame3.x(), Px(kPanelTop));
-  setFixedSize(Px(kClientWidth), Px(kOuterHeight));
+  Frame2.move(Frame2.x(), Pixels(kPanelTopTwips));
+  Frame3.move(Frame3.x(), Pixels(kPanelTopTwips));
+  setFixedSize(Pixels(kClientWidthTwips), Pixels(kOuterHeightTwips));
   CenterOnScreen();
 }
 
@@ -211,15 +236,15 @@ void Form1::Form_Load() {
 // window; without one the frame is empty. The notice line stays visible either way.
 void Form1::FitOuterHeight() {
   const int frame = frameGeometry().height() - height();
-  const int client = std::max(Px(kOuterHeight) - frame, Label3.geometry().bottom() + 1);
+  const int client = std::max(Pixels(kOuterHeightTwips) - frame, Label3.geometry().bottom() + 1);
   if (client != height()) setFixedHeight(client);
 }
 
 void Form1::CenterOnScreen() {
-  const QScreen* shown_on = screen();
-  if (shown_on == nullptr) return;
+  const QScreen* shownOn = screen();
+  if (shownOn == nullptr) return;
   QRect frame = frameGeometry();
-  frame.moveCenter(shown_on->availableGeometry().center());
+  frame.moveCenter(shownOn->availableGeometry().center());
   move(frame.topLeft());
 }
 
@@ -231,10 +256,6 @@ void Form1::showEvent(QShowEvent* event) {
 void Form1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   FitOuterHeight();
-}
-
-void Form1::SetPumpPolicy(int stride, std::chrono::milliseconds interval) {
-  pump_ = EventPump(stride, interval);
 }
 
 void Form1::ShowPanel(QFrame& shown, QFrame& hidden) {
@@ -253,11 +274,7 @@ void Form1::Command1_Click() {
   if (Running()) return;
   const ListingOptions options = OptionsFromControls();
   ShowPanel(Frame2, Frame3);
-  wiring_.Run(platform_, clipboard_, *this, options, List1.Entries());
-  FlushListFile();
-  DiscardQueuedInput();
-  ShowPanel(Frame3, Frame2);
-  if (wiring_.CloseRequested()) QCoreApplication::quit();
+  if (StartRun(platform_, clipboard_, options, List1.Entries())) ShowPanel(Frame3, Frame2);
 }
 
 // Input still queued when a run ends was meant for the progress panel: STOP lies where Quit
@@ -267,7 +284,7 @@ void Form1::DiscardQueuedInput() {
   QCoreApplication::processEvents();
 }
 
-void Form1::Command2_Click() { wiring_.Stop(); }
+void Form1::Command2_Click() { StopRun(); }
 
 void Form1::Command3_Click() { QCoreApplication::quit(); }
 
@@ -282,73 +299,46 @@ void Form1::GetPathName() {
 
 void Form1::AddListEntry(std::string entry) {
   if (entry.empty()) return;
-  List1.AddSorted(FolderEntry(std::move(entry), platform_.Separator()));
+  List1.AddSorted(FolderListEntry(std::move(entry), platform_.Separator()));
 }
 
+// During a run the close ends it, the window hidden at once, and the program quits once the
+// run has returned.
 void Form1::closeEvent(QCloseEvent* event) {
-  if (wiring_.Close()) {
+  if (CloseBox())
     event->accept();
-    return;
-  }
-  // During a run the close ends it, and the program quits once the run has returned, which
-  // may wait for a slow disk to answer a reading already under way: the window goes at once.
-  event->ignore();
-  hide();
-}
-
-void Form1::ShowPhase(std::string_view text) {
-  SetCaptionSized(Label2, FromUtf8(text));
-  Label2.repaint();
-  if (TakesInEventsFirst(text))
-    PumpNow();
   else
-    FlushListFile();
+    event->ignore();
 }
 
-void Form1::DispListFile(std::string_view strTempText) { listFile_.Report(strTempText, pump_); }
+void Form1::SetPhaseCaption(std::string_view text) {
+  SetCaption(Label2, ControlNamed("Label2"), FromUtf8(text));
+  Label2.repaint();
+}
 
-void Form1::FlushListFile() { ShowListFile(listFile_.Take()); }
-
-void Form1::ShowListFile(const std::string* folder) {
-  if (folder == nullptr) return;
+void Form1::DrawFolder(const std::string& folder) {
   Picture1.setFont(Label1.font());
   const int width = static_cast<int>(std::nearbyint(Label1.width() * 0.9));
   const int height = Picture1.fontMetrics().height();
-  Label1.setText(CompactPath(DisplayText(*folder), width, height, Picture1.fontMetrics(),
+  Label1.setText(CompactPath(DisplayText(folder), width, height, Picture1.fontMetrics(),
                              QChar::fromLatin1(platform_.Separator())));
 }
 
-void Form1::MessageDisp(std::string_view Msg) {
-  // The message is about the folder last reported: it is shown, however recently the label was.
-  FlushListFile();
-  // A close that came during the put (which takes in no user input) or while the run took no
-  // events is taken in now: behind a modal box it would be refused. Once the window is closing
-  // nobody waits for a message.
-  PumpNow();
-  if (wiring_.CloseRequested()) return;
-  QString text = FromUtf8(Msg);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok,
-                  this);
+bool Form1::RunPendingEvents() {
+  QCoreApplication::processEvents();
+  return true;
+}
+
+void Form1::ShowMessage(std::string_view text) {
+  QString shown = FromUtf8(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle), shown,
+                  QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
-void Form1::PumpEvents() {
-  if (pump_.Due()) PumpNow();
-}
-
-// Between these requests the run waits on the disk, so the stride's count says nothing about
-// how long events have waited: the clock decides.
-void Form1::PumpWhileWaiting() {
-  pump_.CheckSoon();
-  PumpEvents();
-}
-
-void Form1::PumpNow() {
-  ShowListFile(listFile_.TakeDue(pump_));
-  QCoreApplication::processEvents();
-  pump_.Done();
-}
+// The run that was closed has returned: the program ends.
+void Form1::CloseWindow() { QCoreApplication::quit(); }
 
 }  // namespace ledgerly

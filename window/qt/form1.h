@@ -1,5 +1,6 @@
 // The main window: the folder list and options while idle, the progress of a run while the
-// run goes on. It is the host through which the run shows its progress.
+// run goes on. It is the host through which the run shows its progress: the host shared by
+// both windows, over this window's Qt primitives.
 #pragma once
 
 #include <QCheckBox>
@@ -8,22 +9,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
-#include <chrono>
 #include <functional>
 #include <string>
 
 #include "engine/listing.h"
-#include "engine/version.h"
 #include "platform/platform.h"
 #include "window/qt/controls.h"
-#include "window/shared/event_pump.h"
 #include "window/qt/folder_list.h"
 #include "window/shared/layout_table.h"
-#include "window/shared/run_wiring.h"
+#include "window/shared/window_host.h"
 
 namespace ledgerly {
 
-class Form1 : public QWidget, public RunHost {
+class Form1 : public QWidget, private WindowToolkit, public WindowHost {
   Q_OBJECT
 
  public:
@@ -35,17 +33,6 @@ class Form1 : public QWidget, public RunHost {
   Form1(Platform& platform, Clipboard& clipboard, QWidget* parent = nullptr);
 
   void SetFolderBrowser(FolderBrowser browser) { browser_ = std::move(browser); }
-  // How often a pump request really processes events: every stride-th request at most, and
-  // only once the interval has passed since the last time.
-  void SetPumpPolicy(int stride, std::chrono::milliseconds interval);
-  bool Running() const { return wiring_.Running(); }
-
-  // RunHost
-  void ShowPhase(std::string_view text) override;
-  void DispListFile(std::string_view strTempText) override;
-  void MessageDisp(std::string_view Msg) override;
-  void PumpEvents() override;
-  void PumpWhileWaiting() override;
 
   // Declared before the controls that use it, parents before their children: members go in
   // reverse order, so children leave before their panel and the style after all of them.
@@ -97,18 +84,20 @@ class Form1 : public QWidget, public RunHost {
   void AddListEntry(std::string entry);
   ListingOptions OptionsFromControls() const;
   void ShowPanel(QFrame& shown, QFrame& hidden);
-  void DiscardQueuedInput();
-  void PumpNow();
-  // Shows the folder last reported; ShowListFile shows folder, when there is one.
-  void FlushListFile();
-  void ShowListFile(const std::string* folder);
+
+  // WindowToolkit
+  void SetPhaseCaption(std::string_view text) override;
+  void DrawFolder(const std::string& folder) override;
+  bool RunPendingEvents() override;
+  void ShowMessage(std::string_view text) override;
+  void DiscardQueuedInput() override;
+  bool WindowGone() const override { return false; }
+  void HideWindow() override { hide(); }
+  void CloseWindow() override;
 
   Platform& platform_;
   Clipboard& clipboard_;
   FolderBrowser browser_;
-  RunWiring wiring_;  // the run in progress lives on the stack of Command1_Click
-  EventPump pump_;
-  PendingFolder listFile_;
 };
 
 }  // namespace ledgerly

@@ -3,17 +3,17 @@
 #include <QIcon>
 
 #include "platform/posix/platform.h"
-#include "window/qt/form1.h"
 #include "window/qt/clipboard.h"
+#include "window/qt/form1.h"
 
 int main(int argc, char** argv) {
   // Qt also takes the user's locale here, which the date and time texts of the listing follow.
-  QApplication app(argc, argv);
+  QApplication application(argc, argv);
   // Wayland finds the menu entry, and with it the icon, by the desktop file's name.
   QGuiApplication::setDesktopFileName("io.github.ledgerly.Ledgerly");
   QIcon icon;
-  for (const int px : {16, 32, 48, 64, 128, 256}) {
-    icon.addFile(QString(":/icons/ledgerly-%1.png").arg(px));
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QString(":/icons/ledgerly-%1.png").arg(size));
   }
   QApplication::setWindowIcon(icon);
   ledgerly::PosixPlatform platform;

@@ -19,8 +19,8 @@ std::vector<std::size_t> PartStarts(std::string_view text, unsigned threads,
   const std::size_t parts =
       std::clamp<std::size_t>(text.size() / std::max<std::size_t>(partBytes, 1), 1, threads);
   const std::size_t step = text.size() / parts;
-  for (std::size_t k = 1; k < parts; ++k) {
-    const std::size_t feed = text.find('\n', std::max(starts.back(), k * step));
+  for (std::size_t part = 1; part < parts; ++part) {
+    const std::size_t feed = text.find('\n', std::max(starts.back(), part * step));
     if (feed == std::string_view::npos || feed + 1 >= text.size()) break;
     starts.push_back(feed + 1);
   }
@@ -49,27 +49,28 @@ QString WideText(std::string_view text, unsigned threads, std::size_t partBytes)
   QString wide(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
   QChar* const base = wide.data();
   std::vector<qsizetype> units(starts.size());
-  const auto convert = [&](std::size_t k) {
-    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
-    units[k] = ConvertPart(text.substr(starts[k], end - starts[k]), k == 0, base + starts[k]);
+  const auto convert = [&](std::size_t part) {
+    const std::size_t end = part + 1 < starts.size() ? starts[part + 1] : text.size();
+    units[part] =
+        ConvertPart(text.substr(starts[part], end - starts[part]), part == 0, base + starts[part]);
   };
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t k = 1; k < starts.size(); ++k) {
+    for (std::size_t part = 1; part < starts.size(); ++part) {
       try {
-        helpers.emplace_back(convert, k);
+        helpers.emplace_back(convert, part);
       } catch (const std::system_error&) {
         // No thread to be had: this one converts the part.
-        convert(k);
+        convert(part);
       }
     }
     convert(0);
   }
   qsizetype length = units[0];
-  for (std::size_t k = 1; k < starts.size(); ++k) {
-    std::memmove(base + length, base + starts[k],
-                 static_cast<std::size_t>(units[k]) * sizeof(QChar));
-    length += units[k];
+  for (std::size_t part = 1; part < starts.size(); ++part) {
+    std::memmove(base + length, base + starts[part],
+                 static_cast<std::size_t>(units[part]) * sizeof(QChar));
+    length += units[part];
   }
   wide.truncate(length);
   return wide;

@@ -7,8 +7,8 @@ namespace ledgerly {
 bool FolderOrderLess(std::string_view a, std::string_view b, char separator, CaseFold fold) {
   const std::u16string left = fold(a);
   const std::u16string right = fold(b);
-  const auto key = [separator](char16_t c) {
-    return c == static_cast<char16_t>(separator) ? -1 : static_cast<int>(c);
+  const auto key = [separator](char16_t unit) {
+    return unit == static_cast<char16_t>(separator) ? -1 : static_cast<int>(unit);
   };
   const std::size_t common = std::min(left.size(), right.size());
   for (std::size_t i = 0; i < common; ++i) {
@@ -18,7 +18,7 @@ bool FolderOrderLess(std::string_view a, std::string_view b, char separator, Cas
   return a < b;
 }
 
-std::string FolderEntry(std::string folder, char separator) {
+std::string FolderListEntry(std::string folder, char separator) {
   if (folder.empty() || folder.back() != separator) folder += separator;
   return folder;
 }

@@ -19,7 +19,7 @@ using CaseFold = std::u16string (*)(std::string_view utf8);
 bool FolderOrderLess(std::string_view a, std::string_view b, char separator, CaseFold fold);
 
 // The folder as the list keeps it: the separator appended when the path lacks it.
-std::string FolderEntry(std::string folder, char separator);
+std::string FolderListEntry(std::string folder, char separator);
 
 // The list's entries in their order.
 class FolderEntries {

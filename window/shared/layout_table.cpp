@@ -35,13 +35,23 @@ constexpr ControlLayout kControls[] = {
     {"CheckVolume", CheckBox, Frame3, "Volume", 3180, 750, 945, 225, 19, true, false, false},
 };
 
+// The count the windows size their arrays by is the table's, and the table is in tab order.
+static_assert(std::size(kControls) == kControlCount);
+constexpr bool InTabOrder() {
+  for (std::size_t i = 0; i < std::size(kControls); ++i)
+    if (kControls[i].tabOrder != static_cast<int>(i)) return false;
+  return true;
+}
+static_assert(InTabOrder());
+
 }  // namespace
 
-std::span<const ControlLayout> ControlTable() { return kControls; }
+std::span<const ControlLayout, kControlCount> ControlTable() { return kControls; }
 
 const ControlLayout& ControlNamed(std::string_view name) {
-  const auto* found = std::find_if(std::begin(kControls), std::end(kControls),
-                                   [&](const ControlLayout& c) { return name == c.name; });
+  const auto* found =
+      std::find_if(std::begin(kControls), std::end(kControls),
+                   [&](const ControlLayout& control) { return name == control.name; });
   // A name not in the table is a programming error in a caller with a literal name.
   if (found == std::end(kControls)) std::abort();
   return *found;

@@ -2,6 +2,7 @@
 // state at start-up. Both windows build their controls from this one table.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -38,13 +39,20 @@ struct ControlLayout {
   bool sizedToText;  // a label that takes its caption's width
 };
 
+// How many controls the table has, for arrays of one item per control.
+inline constexpr std::size_t kControlCount = 20;
+
 // Every control, in tab order.
-std::span<const ControlLayout> ControlTable();
+std::span<const ControlLayout, kControlCount> ControlTable();
 // The control of that name; it must be in the table.
 const ControlLayout& ControlNamed(std::string_view name);
 
+// The dots per inch at which a pixel is 15 twips: a screen at 100 %, and Qt's
+// device-independent pixel.
+inline constexpr int kStandardDpi = 96;
+
 // Twips to pixels at dpi dots per inch, rounded to the nearest pixel (halves up): 15 twips to
-// a pixel at 96 dpi.
+// a pixel at 96 dpi. Both windows place their controls with it.
 constexpr int TwipsToPixels(int twips, int dpi) { return (twips * dpi + 720) / 1440; }
 
 }  // namespace ledgerly

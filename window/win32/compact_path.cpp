@@ -12,10 +12,10 @@ constexpr std::size_t kRewriteRoom = 4;
 std::wstring CompactPath(const std::wstring& text, int width, int height, HDC surface) {
   // The system keeps what follows the last separator, which for a folder ending in one is
   // nothing: the separator is set aside, so that the folder's own name is what stays.
-  const bool ends_in_separator = text.size() > 1 && text.back() == L'\\';
-  std::wstring buffer = ends_in_separator ? text.substr(0, text.size() - 1) : text;
+  const bool endsInSeparator = text.size() > 1 && text.back() == L'\\';
+  std::wstring buffer = endsInSeparator ? text.substr(0, text.size() - 1) : text;
   const std::size_t length = buffer.size();
-  if (ends_in_separator) {
+  if (endsInSeparator) {
     SIZE separator{};
     GetTextExtentPoint32W(surface, L"\\", 1, &separator);
     width -= separator.cx;
@@ -25,7 +25,7 @@ std::wstring CompactPath(const std::wstring& text, int width, int height, HDC su
   DrawTextW(surface, buffer.data(), static_cast<int>(length), &rectangle,
             DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX);
   buffer.resize(buffer.find(L'\0'));
-  if (ends_in_separator) buffer += L'\\';
+  if (endsInSeparator) buffer += L'\\';
   return buffer;
 }
 

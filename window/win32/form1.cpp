@@ -20,11 +20,6 @@ constexpr int kIconResource = 1;
 // Control identifiers are the table's indexes from here on.
 constexpr int kFirstControlId = 100;
 
-// Processing messages costs far more than a pump request; 15 ms keeps the window as lively as
-// the screen while the run spends its time on the files.
-constexpr int kPumpStride = 64;
-constexpr std::chrono::milliseconds kPumpInterval(15);
-
 // The layout was drawn for this proportional Japanese face; where it is missing the system's
 // own message font stands in for it.
 constexpr wchar_t kGothic[] = L"ＭＳ Ｐゴシック";
@@ -36,25 +31,23 @@ std::size_t IndexOf(std::string_view name) {
   return static_cast<std::size_t>(&ControlNamed(name) - table.data());
 }
 
-int Scaled(int twips, int dpi) { return TwipsToPixels(twips, dpi); }
-
 bool FaceInstalled(const wchar_t* face) {
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
   wcsncpy_s(wanted.lfFaceName, face, _TRUNCATE);
-  const WindowDc screen(nullptr);
+  const WindowDeviceContext screen(nullptr);
   bool found = false;
   EnumFontFamiliesExW(
       screen.get(), &wanted,
-      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_flag) -> int {
-        *reinterpret_cast<bool*>(found_flag) = true;
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM foundFlag) -> int {
+        *reinterpret_cast<bool*>(foundFlag) = true;
         return 0;
       },
       reinterpret_cast<LPARAM>(&found), 0);
   return found;
 }
 
-UniqueFont MakeFont(int half_points, bool bold, BYTE charset, int dpi) {
+UniqueFont MakeFont(int halfPoints, bool bold, BYTE charset, int dpi) {
   LOGFONTW font{};
   if (FaceInstalled(kGothic)) {
     wcsncpy_s(font.lfFaceName, kGothic, _TRUNCATE);
@@ -66,7 +59,7 @@ UniqueFont MakeFont(int half_points, bool bold, BYTE charset, int dpi) {
       font = metrics.lfMessageFont;
     charset = DEFAULT_CHARSET;
   }
-  font.lfHeight = -MulDiv(half_points, dpi, 144);
+  font.lfHeight = -MulDiv(halfPoints, dpi, 144);
   font.lfWidth = 0;
   font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   font.lfCharSet = charset;
@@ -100,8 +93,8 @@ ControlClass ClassFor(const ControlLayout& layout) {
       return {L"BUTTON", common | WS_TABSTOP | BS_AUTOCHECKBOX};
     case ControlKind::OptionButton: {
       const bool first = std::string_view(layout.name) == "OptionTXT";
-      const DWORD starts_group = first ? WS_GROUP | WS_TABSTOP : 0;
-      return {L"BUTTON", static_cast<DWORD>(WS_CHILD | BS_AUTORADIOBUTTON) | starts_group};
+      const DWORD startsGroup = first ? WS_GROUP | WS_TABSTOP : 0;
+      return {L"BUTTON", static_cast<DWORD>(WS_CHILD | BS_AUTORADIOBUTTON) | startsGroup};
     }
     case ControlKind::Surface:
       return {L"STATIC", WS_CHILD};
@@ -122,10 +115,10 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpara
   }
 }
 
-void RegisterClasses(HINSTANCE instance, WNDPROC form_proc) {
+void RegisterClasses(HINSTANCE instance, WNDPROC formProc) {
   WNDCLASSEXW form{};
   form.cbSize = sizeof form;
-  form.lpfnWndProc = form_proc;
+  form.lpfnWndProc = formProc;
   form.hInstance = instance;
   form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -168,9 +161,9 @@ std::wstring WindowText(HWND window) {
 }  // namespace
 
 Form1::Form1(const WindowServices& services)
-    : services_(services),
-      entries_(services.platform.Separator(), FoldCase),
-      pump_(kPumpStride, kPumpInterval) {
+    : WindowHost(static_cast<WindowToolkit&>(*this)),
+      services_(services),
+      entries_(services.platform.Separator(), FoldCase) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterClasses(instance, WindowProc);
   CreateWindowExW(0, kFormClass, Wide(kWindowTitle).c_str(), kFormStyle, CW_USEDEFAULT,
@@ -202,10 +195,6 @@ Form1::~Form1() {
 
 HWND Form1::Control(std::string_view name) const {
   return window_ == nullptr ? nullptr : controls_[IndexOf(name)];
-}
-
-void Form1::SetPumpPolicy(int stride, std::chrono::milliseconds interval) {
-  pump_ = EventPump(stride, interval);
 }
 
 LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -243,9 +232,9 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (HIWORD(wparam) == BN_CLICKED) OnCommand(LOWORD(wparam));
       return 0;
     case WM_CTLCOLORSTATIC: {
-      const HDC dc = reinterpret_cast<HDC>(wparam);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      const HDC context = reinterpret_cast<HDC>(wparam);
+      SetBkMode(context, TRANSPARENT);
+      SetTextColor(context, GetSysColor(COLOR_BTNTEXT));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_CLOSE:
@@ -255,11 +244,11 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
     case WM_NCDESTROY: {
-      const bool end_loop = services_.endLoopOnClose;
+      const bool endLoop = services_.endLoopOnClose;
       SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       window_ = nullptr;
       controls_.fill(nullptr);
-      if (end_loop) PostQuitMessage(0);
+      if (endLoop) PostQuitMessage(0);
       return 0;
     }
     default:
@@ -278,14 +267,10 @@ void Form1::OnCommand(int id) {
   if (name == "Command5") Command5_Click();
 }
 
+// During a run the close ends it, the window hidden at once, and the window goes once the run
+// has returned.
 void Form1::OnClose() {
-  if (wiring_.Close()) {
-    DestroyWindow(window_);
-    return;
-  }
-  // The run ends at its next check, and the window with it, which may wait for a slow disk to
-  // answer a reading already under way: the user sees it go at once.
-  ShowWindow(window_, SW_HIDE);
+  if (CloseBox()) DestroyWindow(window_);
 }
 
 void Form1::OnDpiChanged(int dpi, const RECT& suggested) {
@@ -296,8 +281,8 @@ void Form1::OnDpiChanged(int dpi, const RECT& suggested) {
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Form1::OnDropFiles(HDROP raw_drop) {
-  const UniqueDrop drop(raw_drop);
+void Form1::OnDropFiles(HDROP rawDrop) {
+  const UniqueDrop drop(rawDrop);
   if (Running()) return;
   const UINT count = DragQueryFileW(drop.get(), 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -325,11 +310,11 @@ void Form1::CreateControls() {
                         : layout.parent == ControlParent::Frame2 ? Control("Frame2")
                                                                  : Control("Frame3");
     const std::wstring caption = Wide(layout.caption == nullptr ? kNotice : layout.caption);
-    const DWORD ex_style = layout.kind == ControlKind::Panel ? WS_EX_CONTROLPARENT : 0;
+    const DWORD extendedStyle = layout.kind == ControlKind::Panel ? WS_EX_CONTROLPARENT : 0;
     controls_[i] = CreateWindowExW(
-        ex_style, kind.className, caption.c_str(), kind.style | (layout.hidden ? 0 : WS_VISIBLE), 0,
-        0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
-        instance, nullptr);
+        extendedStyle, kind.className, caption.c_str(),
+        kind.style | (layout.hidden ? 0 : WS_VISIBLE), 0, 0, 0, 0, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)), instance, nullptr);
     if (layout.kind == ControlKind::CheckBox || layout.kind == ControlKind::OptionButton)
       SendMessageW(controls_[i], BM_SETCHECK, layout.checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
@@ -363,9 +348,9 @@ void Form1::LayOut() {
 
 void Form1::PlaceControl(std::size_t index) {
   const ControlLayout& layout = ControlTable()[index];
-  SetWindowPos(controls_[index], nullptr, Scaled(layout.left, dpi_), Scaled(layout.top, dpi_),
-               Scaled(layout.width, dpi_), Scaled(layout.height, dpi_),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(controls_[index], nullptr, TwipsToPixels(layout.left, dpi_),
+               TwipsToPixels(layout.top, dpi_), TwipsToPixels(layout.width, dpi_),
+               TwipsToPixels(layout.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
   if (layout.sizedToText) SizeToCaption(index);
 }
 
@@ -373,10 +358,11 @@ void Form1::PlaceControl(std::size_t index) {
 void Form1::SizeToCaption(std::size_t index) {
   const HWND label = controls_[index];
   const std::wstring caption = WindowText(label);
-  const WindowDc dc(label);
-  const SelectedFont font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  const WindowDeviceContext context(label);
+  const SelectedFont font(context.get(),
+                          reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
   SIZE size{};
-  GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
+  GetTextExtentPoint32W(context.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
   SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -385,14 +371,14 @@ void Form1::SizeToCaption(std::size_t index) {
 void Form1::FitWindow() {
   RECT frame{0, 0, 0, 0};
   AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, static_cast<UINT>(dpi_));
-  const int frame_height = frame.bottom - frame.top;
+  const int frameHeight = frame.bottom - frame.top;
   RECT notice{};
   GetWindowRect(Control("Label3"), &notice);
   MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&notice), 2);
-  const int client_height =
-      std::max(Scaled(kOuterHeightTwips, dpi_) - frame_height, static_cast<int>(notice.bottom));
-  const int width = Scaled(kClientWidthTwips, dpi_) + frame.right - frame.left;
-  SetWindowPos(window_, nullptr, 0, 0, width, client_height + frame_height,
+  const int clientHeight = std::max(TwipsToPixels(kOuterHeightTwips, dpi_) - frameHeight,
+                                    static_cast<int>(notice.bottom));
+  const int width = TwipsToPixels(kClientWidthTwips, dpi_) + frame.right - frame.left;
+  SetWindowPos(window_, nullptr, 0, 0, width, clientHeight + frameHeight,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -428,20 +414,12 @@ void Form1::Command1_Click() {
   const ListingOptions options = OptionsFromControls();
   ShowPanel("Frame2", "Frame3");
   SetFocus(Control("Command2"));
-  wiring_.Run(services_.platform, services_.clipboard, *this, options, entries_.Entries());
-  FlushListFile();
-  if (wiring_.CloseRequested()) {
-    DestroyWindow(window_);
-    return;
-  }
-  // Clicks queued on STOP while the run ended would land on the options panel's buttons
-  // beneath it (Quit among them) once the panels change.
-  DiscardQueuedInput();
+  if (!StartRun(services_.platform, services_.clipboard, options, entries_.Entries())) return;
   ShowPanel("Frame3", "Frame2");
   SetFocus(Control("Command1"));
 }
 
-void Form1::Command2_Click() { wiring_.Stop(); }
+void Form1::Command2_Click() { StopRun(); }
 
 void Form1::Command3_Click() {
   if (!Running()) DestroyWindow(window_);
@@ -470,7 +448,7 @@ void Form1::GetPathName() {
 }
 
 void Form1::AddListEntry(const std::wstring& folder) {
-  std::string entry = FolderEntry(Utf8(folder), services_.platform.Separator());
+  std::string entry = FolderListEntry(Utf8(folder), services_.platform.Separator());
   const std::wstring shown = DisplayText(entry);
   const std::size_t row = entries_.Add(std::move(entry));
   LVITEMW item{};
@@ -478,6 +456,48 @@ void Form1::AddListEntry(const std::wstring& folder) {
   item.iItem = static_cast<int>(row);
   item.pszText = const_cast<wchar_t*>(shown.c_str());
   ListView_InsertItem(Control("List1"), &item);
+}
+
+void Form1::SetPhaseCaption(std::string_view text) {
+  const HWND label = Control("Label2");
+  SetWindowTextW(label, Wide(text).c_str());
+  const std::size_t index = IndexOf("Label2");
+  if (ControlTable()[index].sizedToText) SizeToCaption(index);
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void Form1::DrawFolder(const std::string& folder) {
+  const HWND label = Control("Label1");
+  const WindowDeviceContext surface(Control("Picture1"));
+  const SelectedFont font(surface.get(),
+                          reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  RECT shown{};
+  GetClientRect(label, &shown);
+  const int width = static_cast<int>(std::nearbyint(shown.right * 0.9));
+  SIZE bar{};
+  GetTextExtentPoint32W(surface.get(), L"|", 1, &bar);
+  SetWindowTextW(label, CompactPath(DisplayText(folder), width, bar.cy, surface.get()).c_str());
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+bool Form1::RunPendingEvents() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The program is ending: the run ends with it, and the loop outside hears of it too.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    if (window_ == nullptr || !IsDialogMessageW(window_, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+void Form1::ShowMessage(std::string_view text) {
+  services_.messages.Show(window_, Wide(text), Wide(kMessageTitle));
 }
 
 void Form1::DiscardQueuedInput() {
@@ -488,66 +508,10 @@ void Form1::DiscardQueuedInput() {
   }
 }
 
-void Form1::ShowPhase(std::string_view text) {
-  const HWND label = Control("Label2");
-  SetWindowTextW(label, Wide(text).c_str());
-  SizeToCaption(IndexOf("Label2"));
-  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  if (TakesInEventsFirst(text))
-    PumpNow();
-  else
-    FlushListFile();
-}
+void Form1::HideWindow() { ShowWindow(window_, SW_HIDE); }
 
-void Form1::DispListFile(std::string_view strTempText) { listFile_.Report(strTempText, pump_); }
-
-void Form1::FlushListFile() { ShowListFile(listFile_.Take()); }
-
-void Form1::ShowListFile(const std::string* folder) {
-  if (window_ == nullptr || folder == nullptr) return;
-  const HWND label = Control("Label1");
-  const WindowDc surface(Control("Picture1"));
-  const SelectedFont font(surface.get(),
-                          reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-  RECT shown{};
-  GetClientRect(label, &shown);
-  const int width = static_cast<int>(std::nearbyint(shown.right * 0.9));
-  SIZE bar{};
-  GetTextExtentPoint32W(surface.get(), L"|", 1, &bar);
-  SetWindowTextW(label, CompactPath(DisplayText(*folder), width, bar.cy, surface.get()).c_str());
-  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
-
-void Form1::MessageDisp(std::string_view Msg) {
-  // The message is about the folder last reported: it is shown, however recently the label was.
-  FlushListFile();
-  // A close that came while the run took no messages is taken in now: behind a modal box it
-  // would be refused. Once the window is closing nobody waits for a message.
-  PumpNow();
-  if (wiring_.CloseRequested() || window_ == nullptr) return;
-  services_.messages.Show(window_, Wide(Msg), Wide(kMessageTitle));
-}
-
-void Form1::PumpEvents() {
-  if (pump_.Due()) PumpNow();
-}
-
-void Form1::PumpNow() {
-  ShowListFile(listFile_.TakeDue(pump_));
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      // The program is ending: the run ends with it, and the loop outside hears of it too.
-      wiring_.Close();
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    if (window_ == nullptr || !IsDialogMessageW(window_, &message)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
-  pump_.Done();
+void Form1::CloseWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
 }
 
 int RunMessageLoop(const Form1& form) {

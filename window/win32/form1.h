@@ -1,21 +1,20 @@
 // The main window on Windows: the folder list and options while idle, the progress of a run
-// while it goes on; the host through which the run shows its progress.
+// while it goes on; the host through which the run shows its progress, the host shared by both
+// windows over this window's Win32 primitives.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/listing.h"
 #include "platform/platform.h"
-#include "window/shared/event_pump.h"
 #include "window/shared/folder_order.h"
 #include "window/shared/layout_table.h"
-#include "window/shared/run_wiring.h"
+#include "window/shared/window_host.h"
 #include "window/win32/handles.h"
 #include "window/win32/services.h"
 
@@ -32,7 +31,7 @@ struct WindowServices {
   bool endLoopOnClose = true;
 };
 
-class Form1 final : public RunHost {
+class Form1 final : private WindowToolkit, public WindowHost {
  public:
   // Makes the window with every control, laid out for the screen it is on, centred and not yet
   // shown. Handle() is null when the system refused the window.
@@ -44,18 +43,8 @@ class Form1 final : public RunHost {
   HWND Handle() const { return window_; }
   // The control of that name in the layout table; null once the window is gone.
   HWND Control(std::string_view name) const;
-  bool Running() const { return wiring_.Running(); }
   // The folder list's entries from first to last (UTF-8).
   const std::vector<std::string>& Entries() const { return entries_.Entries(); }
-  // How often a pump request really processes messages: every stride-th request at most, and
-  // only once the interval has passed since the last time.
-  void SetPumpPolicy(int stride, std::chrono::milliseconds interval);
-
-  // RunHost
-  void ShowPhase(std::string_view text) override;
-  void DispListFile(std::string_view strTempText) override;
-  void MessageDisp(std::string_view Msg) override;
-  void PumpEvents() override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -86,24 +75,26 @@ class Form1 final : public RunHost {
   ListingOptions OptionsFromControls() const;
   bool Checked(std::string_view name) const;
   void ShowPanel(std::string_view shown, std::string_view hidden);
-  void DiscardQueuedInput();
-  void PumpNow();
-  // Shows the folder last reported; ShowListFile shows folder, when there is one.
-  void FlushListFile();
-  void ShowListFile(const std::string* folder);
+
+  // WindowToolkit
+  void SetPhaseCaption(std::string_view text) override;
+  void DrawFolder(const std::string& folder) override;
+  bool RunPendingEvents() override;
+  void ShowMessage(std::string_view text) override;
+  void DiscardQueuedInput() override;
+  bool WindowGone() const override { return window_ == nullptr; }
+  void HideWindow() override;
+  void CloseWindow() override;
 
   WindowServices services_;
   HWND window_ = nullptr;
-  std::array<HWND, 20> controls_{};
+  std::array<HWND, kControlCount> controls_{};
   int dpi_ = USER_DEFAULT_SCREEN_DPI;
   UniqueFont formFont_;
   UniqueFont phaseFont_;
   UniqueIcon bigIcon_;
   UniqueIcon smallIcon_;
   FolderEntries entries_;
-  RunWiring wiring_;
-  EventPump pump_;
-  PendingFolder listFile_;
 };
 
 // Runs the thread's messages until the window's close ends the loop; gives the exit code.

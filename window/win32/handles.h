@@ -37,32 +37,33 @@ template <typename T>
 using UniqueCoTaskMem = std::unique_ptr<T, CoTaskMemDeleter>;
 
 // A window's device context, released when the object goes.
-class WindowDc {
+class WindowDeviceContext {
  public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDc() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  explicit WindowDeviceContext(HWND window) : window_(window), context_(GetDC(window)) {}
+  ~WindowDeviceContext() {
+    if (context_ != nullptr) ReleaseDC(window_, context_);
   }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC get() const { return dc_; }
+  WindowDeviceContext(const WindowDeviceContext&) = delete;
+  WindowDeviceContext& operator=(const WindowDeviceContext&) = delete;
+  HDC get() const { return context_; }
 
  private:
   HWND window_;
-  HDC dc_;
+  HDC context_;
 };
 
 // A font selected into a device context for as long as the object lives.
 class SelectedFont {
  public:
-  SelectedFont(HDC dc, HFONT font) : dc_(dc), old_(SelectObject(dc, font)) {}
-  ~SelectedFont() { SelectObject(dc_, old_); }
+  SelectedFont(HDC context, HFONT font)
+      : context_(context), previous_(SelectObject(context, font)) {}
+  ~SelectedFont() { SelectObject(context_, previous_); }
   SelectedFont(const SelectedFont&) = delete;
   SelectedFont& operator=(const SelectedFont&) = delete;
 
  private:
-  HDC dc_;
-  HGDIOBJ old_;
+  HDC context_;
+  HGDIOBJ previous_;
 };
 
 // One reference to a COM object.

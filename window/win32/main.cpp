@@ -1,13 +1,13 @@
 // ledgerly.exe: the window. Everything the program does starts from its buttons.
 #include <windows.h>
 
-#include "window/win32/clipboard.h"
 #include "platform/win32/platform.h"
+#include "window/win32/clipboard.h"
 #include "window/win32/form1.h"
 #include "window/win32/handles.h"
 #include "window/win32/services.h"
 
-int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int show) {
   const ledgerly::win32::ComApartment com;
   ledgerly::Win32Platform platform;

@@ -23,9 +23,9 @@ std::optional<std::wstring> SystemFolderBrowser::Browse(HWND owner, const std::w
   if (FAILED(dialog->Show(owner))) return std::nullopt;
   ComRef<IShellItem> chosen;
   if (FAILED(dialog->GetResult(chosen.Out()))) return std::nullopt;
-  wchar_t* raw_path = nullptr;
-  if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &raw_path))) return std::nullopt;
-  const UniqueCoTaskMem<wchar_t> path(raw_path);
+  wchar_t* rawPath = nullptr;
+  if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &rawPath))) return std::nullopt;
+  const UniqueCoTaskMem<wchar_t> path(rawPath);
   return std::wstring(path.get());
 }
 

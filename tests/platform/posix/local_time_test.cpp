@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix/platform.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/temp_tree.h"
 
 namespace ledgerly {
@@ -147,6 +148,8 @@ TEST_F(Zone, ChangeOfZoneIsFollowed) {
   EXPECT_EQ(platform.ToLocalTime({summer, 0}).hour, 8);
 }
 
+// A folder's reading keeps each file's creation second: the birth time's where the file system
+// records one, else that of the write time, set here to its second's last nanosecond.
 TEST_F(Zone, FileTimesSetToTheNanosecondKeepTheirSecond) {
   Use("Europe/Berlin");
   TempTree tree;
@@ -155,10 +158,13 @@ TEST_F(Zone, FileTimesSetToTheNanosecondKeepTheirSecond) {
   for (const std::int64_t seconds : {1616893199LL, 1635641999LL, -1LL, 1123171488LL}) {
     const timespec times[2] = {{seconds, 999999999}, {seconds, 999999999}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    const auto info = platform.Lookup(path.string());
-    ASSERT_TRUE(info);
-    EXPECT_EQ(platform.ToLocalTime(info->lastWriteTime), Expected(seconds)) << seconds;
-    EXPECT_EQ(platform.ToLocalTime(info->lastAccessTime), Expected(seconds)) << seconds;
+    struct statx stx;
+    ASSERT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &stx), 0);
+    const std::int64_t created = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : seconds;
+    const auto entry = testing::EntryNamed(platform.ReadFolder(tree.Entry(), true), "stamped.txt");
+    ASSERT_TRUE(entry && entry->lookedUp);
+    EXPECT_EQ(entry->creationSeconds, created) << seconds;
+    EXPECT_EQ(platform.ToLocalTime({entry->creationSeconds, 0}), Expected(created)) << seconds;
   }
 }
 

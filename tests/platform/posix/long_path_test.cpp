@@ -6,14 +6,18 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/posix/platform.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/temp_tree.h"
 
 namespace ledgerly {
 namespace {
 
+using testing::EntryNamed;
+using testing::FolderFlags;
 using testing::TempTree;
 
 // A chain of folders below base whose deepest path is longer than the kernel takes in one
@@ -70,22 +74,24 @@ class LongPath : public ::testing::Test {
   DeepChain chain_{tree_.Root().string()};
 };
 
-TEST_F(LongPath, DeepestFolderIsSearchedAndItsFileLookedUp) {
+TEST_F(LongPath, DeepestFolderIsReadAndItsFileLookedUp) {
   PosixPlatform platform;
   const std::string deepest = chain_.DeepestPath();
   ASSERT_GT(deepest.size(), 4096u);
-  std::map<std::string, bool> entries;
-  for (SearchHandle search = platform.FindFirst(deepest + "/"); search;) {
-    entries.emplace(search->Current().fileName, search->Current().isFolder);
-    if (!search->Next()) break;
-  }
-  EXPECT_EQ(entries, (std::map<std::string, bool>{
-                         {".", true}, {"..", true}, {"end", true}, {"leaf.txt", false}}));
-  const auto leaf = platform.Lookup(deepest + "/leaf.txt");
-  ASSERT_TRUE(leaf);
+  const FolderReading reading = platform.ReadFolder(deepest + "/", true);
+  EXPECT_FALSE(reading.error) << reading.error.message();
+  EXPECT_EQ(FolderFlags(reading),
+            (std::map<std::string, bool>{{"end", true}, {"leaf.txt", false}}));
+  const auto leaf = EntryNamed(reading, "leaf.txt");
+  ASSERT_TRUE(leaf && leaf->lookedUp);
   EXPECT_EQ(leaf->size, 5u);
-  EXPECT_TRUE(platform.Lookup(deepest + "/end")->isFolder);
-  EXPECT_FALSE(platform.Lookup(deepest + "/missing"));
+  // A file named as a folder is told from a missing one at that depth too.
+  const FolderReading file = platform.ReadFolder(deepest + "/leaf.txt/", false);
+  EXPECT_EQ(file.error, std::errc::not_a_directory);
+  EXPECT_TRUE(file.noFolder);
+  const FolderReading missing = platform.ReadFolder(deepest + "/missing/", false);
+  EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(missing.noFolder);
 }
 
 TEST_F(LongPath, DeepestFolderBelowTheStartFolderIsOpenedFromItEitherWay) {
@@ -95,12 +101,12 @@ TEST_F(LongPath, DeepestFolderBelowTheStartFolderIsOpenedFromItEitherWay) {
     PosixPlatform platform("/dev/disk/by-label", way);
     platform.BeginEntry(tree_.Entry());
     const std::string deepest = chain_.DeepestPath();
-    const SearchHandle search = platform.FindFirst(deepest + "/");
-    ASSERT_TRUE(search);
-    const auto leaf = platform.Lookup(deepest + "/leaf.txt");
-    ASSERT_TRUE(leaf);
+    const FolderReading reading = platform.ReadFolder(deepest + "/", true);
+    ASSERT_FALSE(reading.error) << reading.error.message();
+    const auto leaf = EntryNamed(reading, "leaf.txt");
+    ASSERT_TRUE(leaf && leaf->lookedUp);
     EXPECT_EQ(leaf->size, 5u);
-    EXPECT_TRUE(platform.FindFirst(deepest + "/end/"));
+    EXPECT_FALSE(platform.ReadFolder(deepest + "/end/", true).error);
     platform.EndEntry();
   }
 }
@@ -109,15 +115,12 @@ TEST_F(LongPath, WalkFromTheTopReachesEveryLevel) {
   PosixPlatform platform;
   std::string folder = tree_.Entry();
   for (const std::string& name : chain_.Names()) {
-    bool found = false;
-    for (SearchHandle search = platform.FindFirst(folder); search && !found;) {
-      found = search->Current().fileName == name && search->Current().isFolder;
-      if (!search->Next()) break;
-    }
-    ASSERT_TRUE(found) << "below " << folder.size() << " bytes";
+    const auto found = EntryNamed(platform.ReadFolder(folder, false), name);
+    ASSERT_TRUE(found && found->isFolder) << "below " << folder.size() << " bytes";
     folder += name + '/';
   }
-  EXPECT_TRUE(platform.FindFirst(folder + "end/"));
+  const FolderReading end = platform.ReadFolder(folder + "end/", false);
+  EXPECT_FALSE(end.error) << end.error.message();
 }
 
 TEST_F(LongPath, SpaceAndVolumeAreThoseOfTheTree) {

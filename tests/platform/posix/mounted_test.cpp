@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "platform/posix/platform.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_tree.h"
 
 namespace ledgerly {
 namespace {
 
+using testing::EntryNamed;
+using testing::FolderFlags;
 using testing::RunCommand;
 using testing::TempTree;
 
@@ -162,24 +165,23 @@ TEST_F(Mounts, CreationTimeIsTheBirthTimeOrElseTheWriteTime) {
     const timespec times[2] = {{1000000000, 7}, {1000000000, 5}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     PosixPlatform platform;
-    const auto info = platform.Lookup(path.string());
-    ASSERT_TRUE(info);
+    const auto entry =
+        EntryNamed(platform.ReadFolder(tree_.Entry() + name + "/", true), "file.txt");
+    ASSERT_TRUE(entry && entry->lookedUp);
     struct statx stx;
     ASSERT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &stx), 0);
     ASSERT_EQ((stx.stx_mask & STATX_BTIME) != 0, keepsBirth) << name;
+    // The reading keeps the creation time's whole seconds.
     if (keepsBirth) {
-      EXPECT_EQ(info->creationTime.seconds, stx.stx_btime.tv_sec) << name;
-      EXPECT_EQ(info->creationTime.nanoseconds, stx.stx_btime.tv_nsec) << name;
-      EXPECT_NE(info->creationTime.seconds, 1000000000) << name;
+      EXPECT_EQ(entry->creationSeconds, stx.stx_btime.tv_sec) << name;
+      EXPECT_NE(entry->creationSeconds, 1000000000) << name;
     } else {
-      // Small inodes keep whole seconds only.
-      EXPECT_EQ(info->creationTime.seconds, 1000000000) << name;
-      EXPECT_EQ(info->creationTime.nanoseconds, stx.stx_mtime.tv_nsec) << name;
+      EXPECT_EQ(entry->creationSeconds, 1000000000) << name;
     }
   }
 }
 
-TEST_F(Mounts, SearchWithoutEntryTypesStillTellsFoldersFromLinks) {
+TEST_F(Mounts, ReadingWithoutEntryTypesStillTellsFoldersFromLinks) {
   if (const std::string why = MountExt4("untyped", {"-O", "^filetype"}); !why.empty()) {
     GTEST_SKIP() << why;
   }
@@ -195,18 +197,18 @@ TEST_F(Mounts, SearchWithoutEntryTypesStillTellsFoldersFromLinks) {
     ASSERT_EQ(entry->d_type, DT_UNKNOWN) << "the file system gives entry types after all";
   }
   PosixPlatform platform;
-  std::map<std::string, bool> entries;
-  for (SearchHandle search = platform.FindFirst(tree_.Path("untyped").string() + "/"); search;) {
-    entries.emplace(search->Current().fileName, search->Current().isFolder);
-    if (!search->Next()) break;
+  for (const bool lookUpFiles : {false, true}) {
+    SCOPED_TRACE(lookUpFiles ? "files looked up" : "names only");
+    const FolderReading reading =
+        platform.ReadFolder(tree_.Path("untyped").string() + "/", lookUpFiles);
+    EXPECT_EQ(FolderFlags(reading), (std::map<std::string, bool>{{"lost+found", true},
+                                                                 {"folder", true},
+                                                                 {"file", false},
+                                                                 {"link", false},
+                                                                 {"fifo", false}}));
+    for (const FolderEntry& entry : reading.entries)
+      EXPECT_EQ(entry.lookedUp, lookUpFiles && !entry.isFolder) << reading.Name(entry);
   }
-  EXPECT_EQ(entries, (std::map<std::string, bool>{{".", true},
-                                                  {"..", true},
-                                                  {"lost+found", true},
-                                                  {"folder", true},
-                                                  {"file", false},
-                                                  {"link", false},
-                                                  {"fifo", false}}));
 }
 
 TEST_F(Mounts, TmpfsHasItsSizeAndNoLabelAtAnOddlyNamedMountPoint) {

@@ -4,8 +4,8 @@
 
 #include "engine/listing.h"
 #include "platform/win32/platform.h"
-#include "tests/support/fake_host.h"
 #include "tests/platform/win32/win32_tree.h"
+#include "tests/support/fake_host.h"
 
 namespace ledgerly {
 namespace {
@@ -63,8 +63,7 @@ TEST(Win32Listing, FoldersInTheWindowsOrderWithEveryFilesDateAndSize) {
   EXPECT_EQ(ListWith(platform, {root}), local);
 }
 
-// Searches and lookups of one platform object on two threads at once give what each would give
-// alone.
+// Readings of one platform object on two threads at once give what each would give alone.
 TEST(Win32Listing, OnePlatformListsOnTwoThreadsAtOnce) {
   Win32Tree first;
   Win32Tree second;

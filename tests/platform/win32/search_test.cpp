@@ -1,36 +1,38 @@
+// Reading one folder with the Win32 backend on real folders: names, folders, each file's size
+// and creation time from the search's own records, and the system's code when a folder cannot
+// be read.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/platform.h"
+#include "platform/win32/text.h"
+#include "platform/win32/time.h"
 #include "tests/platform/win32/win32_tree.h"
+#include "tests/support/folder_entries.h"
 
 namespace ledgerly {
 namespace {
 
+using testing::EntryNamed;
+using testing::FolderFlags;
 using testing::Win32Tree;
 
 // 2005-07-27 16:04:48 UTC.
 constexpr std::int64_t kJulyInstant = 1122480288;
 
-// Every entry a search of folder gives, with whether it counts as a folder.
-std::map<std::string, bool> SearchAll(Platform& platform, const std::string& folder) {
-  std::map<std::string, bool> entries;
-  for (SearchHandle search = platform.FindFirst(folder); search;) {
-    const FindData& entry = search->Current();
-    EXPECT_TRUE(entries.emplace(entry.fileName, entry.isFolder).second) << entry.fileName;
-    if (!search->Next()) {
-      EXPECT_EQ(search->Failure(), "");
-      break;
-    }
-  }
-  return entries;
+// Reads folder with its files looked up, expecting it to be read whole.
+FolderReading ReadWhole(Platform& platform, const std::string& folder) {
+  FolderReading reading = platform.ReadFolder(folder, true);
+  EXPECT_FALSE(reading.error) << folder << ": " << reading.error.message();
+  return reading;
 }
 
-TEST(Win32Search, NamesInEveryScriptComeBackAsTheyAreAndAreLookedUp) {
+TEST(Win32Read, NamesInEveryScriptComeBackAsTheyAreWithTheirSizes) {
   struct Case {
     const char* name;
     bool folder;
@@ -47,7 +49,7 @@ TEST(Win32Search, NamesInEveryScriptComeBackAsTheyAreAndAreLookedUp) {
       {"a.b", true},
   };
   Win32Tree tree;
-  std::map<std::string, bool> expected{{".", true}, {"..", true}};
+  std::map<std::string, bool> expected;
   for (const Case& c : cases) {
     if (c.folder) {
       tree.Dir(c.name);
@@ -57,92 +59,116 @@ TEST(Win32Search, NamesInEveryScriptComeBackAsTheyAreAndAreLookedUp) {
     expected.emplace(c.name, c.folder);
   }
   Win32Platform platform;
-  EXPECT_EQ(SearchAll(platform, tree.Entry()), expected);
+  const FolderReading reading = ReadWhole(platform, tree.Entry());
+  EXPECT_EQ(FolderFlags(reading), expected);
   for (const Case& c : cases) {
-    const auto info = platform.Lookup(tree.Path(c.name));
-    ASSERT_TRUE(info) << c.name;
-    EXPECT_EQ(info->isFolder, c.folder) << c.name;
+    const auto entry = EntryNamed(reading, c.name);
+    ASSERT_TRUE(entry) << c.name;
+    // Folders are walked, never looked up.
+    EXPECT_EQ(entry->lookedUp, !c.folder) << c.name;
     if (!c.folder) {
-      EXPECT_EQ(info->size, std::string(c.name).size()) << c.name;
+      EXPECT_EQ(entry->size, std::string(c.name).size()) << c.name;
     }
   }
 }
 
-TEST(Win32Search, FolderThatCannotBeSearchedGivesTheSystemsReason) {
+TEST(Win32Read, FolderThatCannotBeReadGivesTheSystemsCodeInItsOwnWords) {
   Win32Tree tree;
   tree.File("plain.txt", "x");
-  const std::string cases[] = {tree.Path("missing\\"), tree.Path("missing\\deeper\\"),
-                               tree.Path("plain.txt\\"), "Q:\\no drive\\"};
+  const struct {
+    std::string folder;
+    bool noFolder;
+  } cases[] = {
+      {tree.Path("missing\\"), false},   {tree.Path("missing\\deeper\\"), false},
+      {tree.Path("plain.txt\\"), true},  {tree.Path("plain.txt\\below\\"), false},
+      {tree.Path("plai?.txt\\"), false}, {tree.Path("*\\"), false},
+      {"Q:\\no drive\\", false},
+  };
   Win32Platform platform;
-  for (const std::string& folder : cases) {
-    std::string failure = "stale";
-    EXPECT_FALSE(platform.FindFirst(folder, failure)) << folder;
-    EXPECT_NE(failure, "") << folder;
-    EXPECT_NE(failure, "stale") << folder;
-    EXPECT_EQ(failure.find('\n'), std::string::npos) << failure;
+  for (const auto& c : cases) {
+    for (const bool lookUpFiles : {false, true}) {
+      SCOPED_TRACE(c.folder + (lookUpFiles ? ", files looked up" : ""));
+      const FolderReading reading = platform.ReadFolder(c.folder, lookUpFiles);
+      EXPECT_TRUE(reading.entries.empty());
+      ASSERT_TRUE(reading.error);
+      EXPECT_EQ(reading.error.category(), win32::SystemCategory());
+      EXPECT_EQ(reading.noFolder, c.noFolder);
+      const std::string words = reading.error.message();
+      EXPECT_EQ(words, win32::SystemMessage(static_cast<DWORD>(reading.error.value())));
+      EXPECT_FALSE(words.starts_with("error ")) << words;
+      EXPECT_EQ(words.find('\n'), std::string::npos) << words;
+    }
   }
-  std::string failure = "stale";
-  EXPECT_TRUE(platform.FindFirst(tree.Entry(), failure));
-  EXPECT_EQ(failure, "");
+  const FolderReading whole = platform.ReadFolder(tree.Entry(), false);
+  EXPECT_FALSE(whole.error);
+  EXPECT_FALSE(whole.noFolder);
 }
 
-TEST(Win32Lookup, GivesSizeAndTimesOrNothing) {
+TEST(Win32Read, GivesEachFilesSizeAndCreationSecond) {
   Win32Tree tree;
   tree.File("five.txt", "12345");
   tree.SetWriteTime("five.txt", kJulyInstant);
   tree.File("large.bin");
   tree.Dir("sub");
   Win32Platform platform;
+  const FolderReading reading = ReadWhole(platform, tree.Entry());
 
-  const auto five = platform.Lookup(tree.Path("five.txt"));
-  ASSERT_TRUE(five);
+  const auto five = EntryNamed(reading, "five.txt");
+  ASSERT_TRUE(five && five->lookedUp);
   EXPECT_FALSE(five->isFolder);
   EXPECT_EQ(five->size, 5u);
-  EXPECT_EQ(five->lastWriteTime.seconds, kJulyInstant);
   // Wine records no creation time of its own: it gives the modification time.
-  EXPECT_EQ(five->creationTime.seconds, kJulyInstant);
+  EXPECT_EQ(five->creationSeconds, kJulyInstant);
 
-  const auto sub = platform.Lookup(tree.Path("sub"));
+  const auto sub = EntryNamed(reading, "sub");
   ASSERT_TRUE(sub);
   EXPECT_TRUE(sub->isFolder);
+  EXPECT_FALSE(sub->lookedUp);
 
-  for (const std::string& gone :
-       {tree.Path("missing.txt"), tree.Path("missing\\x.txt"), tree.Path("five.txt\\x"),
-        tree.Path("*.txt"), tree.Path("fiv?.txt"), tree.Entry().substr(0, 3),
-        tree.Entry().substr(0, 2)}) {
-    EXPECT_FALSE(platform.Lookup(gone)) << gone;
-  }
+  // Only what the folder holds: names like a wildcard's matches never come back.
+  EXPECT_EQ(FolderFlags(reading), (std::map<std::string, bool>{
+                                      {"five.txt", false}, {"large.bin", false}, {"sub", true}}));
+  const FolderReading names = platform.ReadFolder(tree.Entry(), false);
+  ASSERT_TRUE(EntryNamed(names, "five.txt"));
+  EXPECT_FALSE(EntryNamed(names, "five.txt")->lookedUp);
 }
 
-// The lookups that follow a search are answered from its records: they must agree with a
-// lookup of the system on a thread that has searched nothing.
-TEST(Win32Lookup, RecordsOfTheSearchAgreeWithTheSystem) {
+// The sizes and times come from the search's own records: they must agree with what the
+// system says of each file when asked for it alone, and a reading on another thread, or one
+// after the folder changed, sees the folder as it is then.
+TEST(Win32Read, RecordsOfTheSearchAgreeWithTheSystem) {
   Win32Tree tree;
   tree.File("a.txt", "abc");
   tree.SetWriteTime("a.txt", kJulyInstant);
   tree.File("b.txt", std::string(70000, 'b'));
   tree.Dir("c");
   Win32Platform platform;
-  SearchAll(platform, tree.Entry());
+  const FolderReading reading = ReadWhole(platform, tree.Entry());
+  FolderReading elsewhere;
+  std::thread([&] { elsewhere = ReadWhole(platform, tree.Entry()); }).join();
   for (const char* name : {"a.txt", "b.txt", "c"}) {
-    const auto recorded = platform.Lookup(tree.Path(name));
-    std::optional<FileInfo> fresh;
-    std::thread([&] { fresh = platform.Lookup(tree.Path(name)); }).join();
-    ASSERT_TRUE(recorded && fresh) << name;
-    EXPECT_EQ(recorded->isFolder, fresh->isFolder) << name;
-    EXPECT_EQ(recorded->size, fresh->size) << name;
-    EXPECT_EQ(recorded->creationTime.seconds, fresh->creationTime.seconds) << name;
-    EXPECT_EQ(recorded->creationTime.nanoseconds, fresh->creationTime.nanoseconds) << name;
-    EXPECT_EQ(recorded->lastWriteTime.seconds, fresh->lastWriteTime.seconds) << name;
+    WIN32_FILE_ATTRIBUTE_DATA system{};
+    ASSERT_TRUE(GetFileAttributesExW(win32::LongFormPath(tree.Path(name)).c_str(),
+                                     GetFileExInfoStandard, &system))
+        << name;
+    const bool isFolder = (system.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    for (const FolderReading* read : std::array<const FolderReading*, 2>{&reading, &elsewhere}) {
+      const auto entry = EntryNamed(*read, name);
+      ASSERT_TRUE(entry) << name;
+      EXPECT_EQ(entry->isFolder, isFolder) << name;
+      if (isFolder) continue;
+      EXPECT_EQ(entry->size, (std::uint64_t{system.nFileSizeHigh} << 32) | system.nFileSizeLow)
+          << name;
+      EXPECT_EQ(entry->creationSeconds, win32::FromFileTime(system.ftCreationTime).seconds) << name;
+    }
   }
-  // A file made after the search is not in its records: the system is asked.
   tree.File("later.txt", "12");
-  const auto later = platform.Lookup(tree.Path("later.txt"));
-  ASSERT_TRUE(later);
+  const auto later = EntryNamed(ReadWhole(platform, tree.Entry()), "later.txt");
+  ASSERT_TRUE(later && later->lookedUp);
   EXPECT_EQ(later->size, 2u);
 }
 
-TEST(Win32Search, PathLongerThanTheClassicLimitIsSearchedAndLookedUp) {
+TEST(Win32Read, PathLongerThanTheClassicLimitIsReadWithItsSizes) {
   Win32Tree tree;
   std::string relative;
   while (tree.Path(relative).size() <= 2 * MAX_PATH) {
@@ -154,21 +180,34 @@ TEST(Win32Search, PathLongerThanTheClassicLimitIsSearchedAndLookedUp) {
   const std::string deepest = tree.Path(relative) + '\\';
   ASSERT_GT(deepest.size(), 2u * MAX_PATH);
   Win32Platform platform;
-  EXPECT_EQ(
-      SearchAll(platform, deepest),
-      (std::map<std::string, bool>{{".", true}, {"..", true}, {"leaf.txt", false}, {"end", true}}));
-  const auto leaf = platform.Lookup(deepest + "leaf.txt");
-  ASSERT_TRUE(leaf);
+  const FolderReading reading = ReadWhole(platform, deepest);
+  EXPECT_EQ(FolderFlags(reading),
+            (std::map<std::string, bool>{{"leaf.txt", false}, {"end", true}}));
+  const auto leaf = EntryNamed(reading, "leaf.txt");
+  ASSERT_TRUE(leaf && leaf->lookedUp);
   EXPECT_EQ(leaf->size, 5u);
-  // On a thread that has not searched the folder, the system is asked for the long path.
-  std::optional<FileInfo> fresh;
-  std::thread([&] { fresh = platform.Lookup(deepest + "leaf.txt"); }).join();
-  ASSERT_TRUE(fresh);
-  EXPECT_EQ(fresh->size, 5u);
+  // A file named as a folder is told at that length too.
+  EXPECT_TRUE(platform.ReadFolder(deepest + "leaf.txt\\", false).noFolder);
   EXPECT_EQ(platform.VolumeRoot(deepest), deepest.substr(0, 3));
   const auto space = platform.DriveSpace(deepest);
   ASSERT_TRUE(space);
   EXPECT_GT(space->total, 0u);
+}
+
+// Short paths are handed to the system in the long form too, where no dot or space is trimmed
+// from a name.
+TEST(Win32Read, FolderWhoseNameEndsInADotOrASpaceIsReadAsItIs) {
+  Win32Tree tree;
+  tree.File("dot.\\inside dot.txt", "1");
+  tree.File("space \\inside space.txt", "22");
+  tree.File("dot\\not this one.txt");
+  Win32Platform platform;
+  EXPECT_EQ(FolderFlags(ReadWhole(platform, tree.Entry())),
+            (std::map<std::string, bool>{{"dot.", true}, {"space ", true}, {"dot", true}}));
+  EXPECT_EQ(FolderFlags(ReadWhole(platform, tree.Path("dot.\\"))),
+            (std::map<std::string, bool>{{"inside dot.txt", false}}));
+  EXPECT_EQ(FolderFlags(ReadWhole(platform, tree.Path("space \\"))),
+            (std::map<std::string, bool>{{"inside space.txt", false}}));
 }
 
 }  // namespace

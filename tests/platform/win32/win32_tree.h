@@ -1,6 +1,7 @@
 // A real temporary folder tree for the Win32 backend's tests, made through the system's wide
-// calls (so that names in any script and paths of any length reach the disk as they are) and
-// removed with everything in it when the object goes.
+// calls in the long form (so that names in any script, names ending in a dot or a space and
+// paths of any length reach the disk as they are) and removed with everything in it when the
+// object goes.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +23,7 @@ class Win32Tree {
     const std::string base = win32::Utf8(std::wstring_view(temp, length));
     for (unsigned attempt = GetCurrentProcessId() * 7919u;; ++attempt) {
       root_ = base + "ledgerly-test-" + std::to_string(attempt);
-      if (CreateDirectoryW(win32::SystemPath(root_).c_str(), nullptr)) break;
+      if (CreateDirectoryW(win32::LongFormPath(root_).c_str(), nullptr)) break;
       if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot make " + root_);
     }
   }
@@ -37,10 +38,10 @@ class Win32Tree {
   // Makes the folder and the folders above it below the root; gives its path.
   std::string Dir(const std::string& relative) {
     for (std::size_t cut = 0; (cut = relative.find('\\', cut + 1)) != std::string::npos;) {
-      CreateDirectoryW(win32::SystemPath(Path(relative.substr(0, cut))).c_str(), nullptr);
+      CreateDirectoryW(win32::LongFormPath(Path(relative.substr(0, cut))).c_str(), nullptr);
     }
     const std::string path = Path(relative);
-    if (!CreateDirectoryW(win32::SystemPath(path).c_str(), nullptr) &&
+    if (!CreateDirectoryW(win32::LongFormPath(path).c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
       throw std::runtime_error("cannot make folder " + path);
     }
@@ -52,7 +53,7 @@ class Win32Tree {
       Dir(relative.substr(0, cut));
     }
     const std::string path = Path(relative);
-    const HANDLE file = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+    const HANDLE file = CreateFileW(win32::LongFormPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make file " + path);
     DWORD written = 0;
@@ -65,7 +66,7 @@ class Win32Tree {
   }
   // Sets the last-write time of a file (Wine shows it as the creation time too).
   void SetWriteTime(const std::string& relative, std::int64_t utcSeconds) {
-    const HANDLE file = CreateFileW(win32::SystemPath(Path(relative)).c_str(),
+    const HANDLE file = CreateFileW(win32::LongFormPath(Path(relative)).c_str(),
                                     FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     const auto time = win32::ToFileTime(utcSeconds);
     const bool set =
@@ -74,13 +75,13 @@ class Win32Tree {
     if (!set) throw std::runtime_error("cannot set the time of " + relative);
   }
   void Delete(const std::string& relative) {
-    DeleteFileW(win32::SystemPath(Path(relative)).c_str());
+    DeleteFileW(win32::LongFormPath(Path(relative)).c_str());
   }
 
  private:
   static void Remove(const std::string& path) {
     WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileW(win32::SystemPath(path + "\\*").c_str(), &data);
+    const HANDLE search = FindFirstFileW(win32::LongFormPath(path + "\\*").c_str(), &data);
     if (search != INVALID_HANDLE_VALUE) {
       do {
         const std::string name = win32::Utf8(data.cFileName);
@@ -89,12 +90,12 @@ class Win32Tree {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           Remove(inner);
         } else {
-          DeleteFileW(win32::SystemPath(inner).c_str());
+          DeleteFileW(win32::LongFormPath(inner).c_str());
         }
       } while (FindNextFileW(search, &data));
       FindClose(search);
     }
-    RemoveDirectoryW(win32::SystemPath(path).c_str());
+    RemoveDirectoryW(win32::LongFormPath(path).c_str());
   }
 
   std::string root_;

@@ -19,28 +19,22 @@
 #include "platform/posix/platform.h"
 #include "tests/support/listing_text.h"
 #include "tests/support/run_command.h"
-#include "window/qt/form1.h"
 #include "window/qt/clipboard.h"
+#include "window/qt/form1.h"
 
 namespace ledgerly::testing {
 
-// The real platform, with a test's callbacks run as each search begins, each file is looked up
-// by its path and each entry's listing ends (on the run's own thread, after its last line), so
-// that a test can act at a chosen moment of a run.
+// The real platform, with a test's callbacks run as each folder's reading begins and each
+// entry's listing ends (on the run's own thread, after its last line), so that a test can act
+// at a chosen moment of a run.
 class HookedPlatform : public PosixPlatform {
  public:
-  std::function<void(std::string_view folder)> onFindFirst;
-  std::function<void(std::string_view path)> onLookup;
+  std::function<void(std::string_view folder)> onReadFolder;
   std::function<void()> onEndEntry;
 
-  using PosixPlatform::FindFirst;
-  SearchHandle FindFirst(std::string_view folder, std::string& failure) override {
-    if (onFindFirst) onFindFirst(folder);
-    return PosixPlatform::FindFirst(folder, failure);
-  }
-  std::optional<FileInfo> Lookup(std::string_view path) override {
-    if (onLookup) onLookup(path);
-    return PosixPlatform::Lookup(path);
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+    if (onReadFolder) onReadFolder(folder);
+    return PosixPlatform::ReadFolder(folder, lookUpFiles);
   }
   void EndEntry() override {
     if (onEndEntry) onEndEntry();

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "tests/platform/win32/win32_tree.h"
 #include "tests/support/listing_text.h"
 #include "tests/window/win32/clipboard_text.h"
-#include "tests/platform/win32/win32_tree.h"
 #include "tests/window/win32/window_support.h"
 #include "window/shared/layout_table.h"
 #include "window/win32/compact_path.h"
@@ -84,7 +84,7 @@ TEST(Form1Layout, EveryControlHasItsClassCaptionPixelsAndStateAt96Dpi) {
     EXPECT_EQ(got.left, e.rect.left);
     EXPECT_EQ(got.top, e.rect.top);
     if (e.rect.right == kSizedToText) {
-      const win32::WindowDc dc(control);
+      const win32::WindowDeviceContext dc(control);
       const win32::SelectedFont font(
           dc.get(), reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
       const std::wstring caption = win32::Wide(e.caption);
@@ -374,7 +374,7 @@ TEST(Start, LeavesTheLastPhaseAndTheLastFolderShortenedToFit) {
   const HWND label = window.Control("Label1");
   RECT shown{};
   GetClientRect(label, &shown);
-  const win32::WindowDc dc(label);
+  const win32::WindowDeviceContext dc(label);
   const win32::SelectedFont font(dc.get(),
                                  reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
   SIZE size{};
@@ -494,7 +494,7 @@ TEST(Quit, EndsTheWindowFromIdleAsTheCloseBoxDoes) {
 TEST(CompactPath, FitsTheWidthKeepsTheLastComponentAndLeavesAShortPathAlone) {
   Window window;
   const HWND label = window.Control("Label1");
-  const win32::WindowDc dc(label);
+  const win32::WindowDeviceContext dc(label);
   const win32::SelectedFont font(dc.get(),
                                  reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
   const auto width_of = [&](const std::wstring& text) {
