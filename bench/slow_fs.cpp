@@ -211,7 +211,7 @@ class Mount {
 
 int Serve(const Arguments& args) {
   Tree tree = MakeTree(args);
-  const ledgerly::posix::UniqueFd wake(eventfd(0, EFD_CLOEXEC));
+  const ledgerly::posix::UniqueDescriptor wake(eventfd(0, EFD_CLOEXEC));
   if (!wake.Valid()) {
     std::perror("slow_fs: eventfd");
     return 1;

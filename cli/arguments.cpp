@@ -45,8 +45,8 @@ Command UsageError(std::string message) {
   return command;
 }
 
-// Switches one option; false when arg names none.
-bool ApplyOption(std::string_view arg, ListingOptions& options) {
+// Switches one option; false when argument names none.
+bool ApplyOption(std::string_view argument, ListingOptions& options) {
   struct Switch {
     std::string_view name;
     bool ListingOptions::*field;
@@ -56,16 +56,16 @@ bool ApplyOption(std::string_view arg, ListingOptions& options) {
       {"--no-size", &ListingOptions::Size},     {"--no-byte", &ListingOptions::Byte},
       {"--no-volume", &ListingOptions::Volume}, {"--no-free", &ListingOptions::FreeSpace},
   };
-  if (arg == "--txt") {
+  if (argument == "--txt") {
     options.layout = Layout::TXT;
     return true;
   }
-  if (arg == "--csv") {
+  if (argument == "--csv") {
     options.layout = Layout::CSV;
     return true;
   }
   for (const Switch& option : kSwitches) {
-    if (arg == option.name) {
+    if (argument == option.name) {
       options.*option.field = false;
       return true;
     }
@@ -75,26 +75,26 @@ bool ApplyOption(std::string_view arg, ListingOptions& options) {
 
 }  // namespace
 
-Command ParseArguments(std::span<const std::string_view> args) {
+Command ParseArguments(std::span<const std::string_view> arguments) {
   Command command;
   bool optionsDone = false;
-  for (const std::string_view arg : args) {
-    if (!optionsDone && arg.starts_with("-") && arg.size() > 1) {
-      if (arg == "--") {
+  for (const std::string_view argument : arguments) {
+    if (!optionsDone && argument.starts_with("-") && argument.size() > 1) {
+      if (argument == "--") {
         optionsDone = true;
-      } else if (arg == "--help") {
+      } else if (argument == "--help") {
         command.action = Command::Action::Help;
         return command;
-      } else if (arg == "--version") {
+      } else if (argument == "--version") {
         command.action = Command::Action::Version;
         return command;
-      } else if (!ApplyOption(arg, command.options)) {
-        return UsageError("unknown option '" + std::string(arg) + "'");
+      } else if (!ApplyOption(argument, command.options)) {
+        return UsageError("unknown option '" + std::string(argument) + "'");
       }
-    } else if (arg.empty()) {
+    } else if (argument.empty()) {
       return UsageError("an empty FOLDER");
     } else {
-      command.folders.emplace_back(arg);
+      command.folders.emplace_back(argument);
     }
   }
   if (command.folders.empty()) return UsageError("no FOLDER given");

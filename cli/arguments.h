@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/listing.h"
+#include "engine/options.h"
 
 namespace ledgerly::cli {
 
@@ -22,7 +22,7 @@ struct Command {
 };
 
 // Reads the arguments after the program's name.
-Command ParseArguments(std::span<const std::string_view> args);
+Command ParseArguments(std::span<const std::string_view> arguments);
 
 // A FOLDER already made absolute, as the folder browser would give it and Add Folder store it:
 // repeated separators and "." components dropped, each ".." taking back the component before

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/shell_quote.h"
+#include "engine/listing.h"
 #include "engine/listing_text.h"
 
 namespace ledgerly::cli {
@@ -54,9 +56,7 @@ int ListEntries(const std::vector<std::string>& entries, const ListingOptions& o
 }  // namespace
 
 void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
-  std::string line = "ledgerly-list: cannot read folder '";
-  AppendListingText(line, folder);
-  line += "': ";
+  std::string line = "ledgerly-list: cannot read folder " + ShellQuoted(folder) + ": ";
   AppendListingText(line, reason);
   line += '\n';
   std::cerr << line;

@@ -16,9 +16,10 @@ namespace ledgerly::cli {
 // status.
 int RunCommand(const Command& command, const std::vector<std::string>& entries, Platform& platform);
 
-// Writes "ledgerly-list: cannot read folder 'FOLDER': REASON" to standard error, control
-// characters written as '?' as in the listing, so that a name can neither split the line nor
-// reach the terminal as an escape sequence.
+// Writes "ledgerly-list: cannot read folder 'FOLDER': REASON" to standard error, the folder
+// quoted for a shell as GNU tools quote names (see ShellQuoted), so that it can be pasted back
+// and can neither split the line nor reach the terminal as an escape sequence; control
+// characters in the reason are written as '?' as in the listing.
 void WarnUnreadFolder(std::string_view folder, std::string_view reason);
 
 // Writes "ledgerly-list: MESSAGE (try --help)" to standard error; gives 2.

@@ -19,12 +19,12 @@ std::optional<std::string> AsEntry(const std::string& folder, std::string& failu
   std::string absolute = folder;
   if (absolute.front() != '/') {
     std::error_code error;
-    const std::filesystem::path cwd = std::filesystem::current_path(error);
+    const std::filesystem::path currentFolder = std::filesystem::current_path(error);
     if (error) {
       failure = "the current folder no longer exists (" + error.message() + ")";
       return std::nullopt;
     }
-    absolute = (cwd / folder).string();
+    absolute = (currentFolder / folder).string();
   }
   return ledgerly::cli::CleanEntry(absolute, '/');
 }
@@ -33,8 +33,8 @@ std::optional<std::string> AsEntry(const std::string& folder, std::string& failu
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const ledgerly::cli::Command command = ledgerly::cli::ParseArguments(args);
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const ledgerly::cli::Command command = ledgerly::cli::ParseArguments(arguments);
   std::vector<std::string> entries;
   int status = 0;
   if (command.action == ledgerly::cli::Command::Action::Run) {

@@ -40,8 +40,8 @@ int wmain(int argc, wchar_t** argv) {
 
   std::vector<std::string> texts;
   for (int i = 1; i < argc; ++i) texts.push_back(ledgerly::win32::Utf8(argv[i]));
-  const std::vector<std::string_view> args(texts.begin(), texts.end());
-  const ledgerly::cli::Command command = ledgerly::cli::ParseArguments(args);
+  const std::vector<std::string_view> arguments(texts.begin(), texts.end());
+  const ledgerly::cli::Command command = ledgerly::cli::ParseArguments(arguments);
   std::vector<std::string> entries;
   for (const std::string& folder : command.folders) entries.push_back(AsEntry(folder));
   ledgerly::Win32Platform platform;

@@ -50,30 +50,26 @@ struct ScaledSize {
   std::string_view unit;
 };
 
-ScaledSize Scale(std::uint64_t v) {
-  if (v >= kGiB) return {v / kGiB, "GB"};
-  if (v >= kMiB) return {v / kMiB, "MB"};
-  if (v >= kKiB) return {v / kKiB, "KB"};
-  return {v, " B"};
-}
-
-LocalTime ToLocal(UtcTime utc, Platform& platform) {
-  // The fraction of a second is dropped, never rounded: 16:04:48.9 stays 16:04:48.
-  utc.nanoseconds = 0;
-  return platform.ToLocalTime(utc);
+ScaledSize Scale(std::uint64_t size) {
+  if (size >= kGiB) return {size / kGiB, "GB"};
+  if (size >= kMiB) return {size / kMiB, "MB"};
+  if (size >= kKiB) return {size / kKiB, "KB"};
+  return {size, " B"};
 }
 
 }  // namespace
 
-void GetFileTimeStamp(const FileInfo& info, LocalTime& dteCreateTime, LocalTime& dteWriteTime,
-                      LocalTime& dteAccessTime, Platform& platform) {
-  dteCreateTime = ToLocal(info.creationTime, platform);
-  dteWriteTime = ToLocal(info.lastWriteTime, platform);
-  dteAccessTime = ToLocal(info.lastAccessTime, platform);
+std::optional<std::uint64_t> FileSizeBytes(const FolderEntry& file) {
+  if (!file.lookedUp) return std::nullopt;
+  return file.size;
 }
 
-LocalTime CreationTimeStamp(const FileInfo& info, Platform& platform) {
-  return ToLocal(info.creationTime, platform);
+bool GetFileTimeStamp(const FolderEntry& file, LocalTime& dteCreateTime, Platform& platform) {
+  if (!file.lookedUp) return false;
+  // The reading keeps whole seconds: the fraction is dropped, never rounded, so 16:04:48.9
+  // stays 16:04:48.
+  dteCreateTime = platform.ToLocalTime({file.creationSeconds, 0});
+  return true;
 }
 
 std::string BMBGB(std::uint64_t cFileSize, std::string_view& sTani) {
@@ -91,17 +87,7 @@ std::string B(std::uint64_t cFileSize, std::string_view& sTani) {
   return text;
 }
 
-void AppendBMBGB(std::string& out, std::uint64_t cFileSize) {
-  const ScaledSize scaled = Scale(cFileSize);
-  AppendRightAligned(out, scaled.value, kScaledSizeWidth);
-  out += scaled.unit;
-}
-
-void AppendB(std::string& out, std::uint64_t cFileSize) {
-  AppendRightAligned(out, cFileSize, kByteSizeWidth);
-}
-
-void AppendTimeStampText(std::string& out, const LocalTime& time) {
+std::string TimeStampText(const LocalTime& time) {
   // Six fields of at most a sign and 20 digits each, and five separators.
   char text[6 * (1 + kMaxDigits) + 5];
   char* at = WriteZeroPadded(text, time.year, 4);
@@ -115,22 +101,18 @@ void AppendTimeStampText(std::string& out, const LocalTime& time) {
   at = WriteZeroPadded(at, time.minute, 2);
   *at++ = ':';
   at = WriteZeroPadded(at, time.second, 2);
-  out.append(text, static_cast<std::size_t>(at - text));
+  return std::string(text, static_cast<std::size_t>(at - text));
 }
 
-void LastTimeStamp::Append(std::string& out, UtcTime time, Platform& platform) {
-  if (seconds_ != time.seconds) {
-    text_.clear();
-    AppendTimeStampText(text_, CreationTimeStamp(FileInfo{false, 0, time, {}, {}}, platform));
-    seconds_ = time.seconds;
+bool LastTimeStamp::Append(std::string& out, const FolderEntry& file, Platform& platform) {
+  if (!file.lookedUp || seconds_ != file.creationSeconds) {
+    LocalTime dteCreateTime;
+    if (!GetFileTimeStamp(file, dteCreateTime, platform)) return false;
+    text_ = TimeStampText(dteCreateTime);
+    seconds_ = file.creationSeconds;
   }
   out += text_;
-}
-
-std::string TimeStampText(const LocalTime& time) {
-  std::string text;
-  AppendTimeStampText(text, time);
-  return text;
+  return true;
 }
 
 void getkakucyou(std::string_view filename, std::string_view& fn, std::string_view& kaku) {

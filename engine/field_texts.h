@@ -17,33 +17,29 @@ inline constexpr std::size_t kUnitWidth = 2;        // BMBGB's unit
 inline constexpr std::size_t kByteSizeWidth = 12;   // B's number
 inline constexpr std::size_t kTimeStampWidth = 19;  // "yyyy/mm/dd hh:mm:ss"
 
-// Size in bytes of a file.
-inline std::uint64_t FileSizeBytes(const FileInfo& info) { return info.size; }
+// The size of a file as its folder's reading found it; nothing when its lookup failed.
+std::optional<std::uint64_t> FileSizeBytes(const FolderEntry& file);
 
-// The creation, last-write and last-access stamps in local time, in that order.
-void GetFileTimeStamp(const FileInfo& info, LocalTime& dteCreateTime, LocalTime& dteWriteTime,
-                      LocalTime& dteAccessTime, Platform& platform);
-// Only the creation stamp, for the listing's date column: one time conversion per file.
-LocalTime CreationTimeStamp(const FileInfo& info, Platform& platform);
+// The creation stamp of a file in local time, as its folder's reading found it: the one stamp
+// the listing shows, and so the one a reading keeps. False, with dteCreateTime untouched, when
+// the file's lookup failed.
+bool GetFileTimeStamp(const FolderEntry& file, LocalTime& dteCreateTime, Platform& platform);
 
 // Size scaled to B, KB, MB or GB, right-aligned four wide; sTani receives the two-character
 // unit (" B", "KB", "MB", "GB").
 std::string BMBGB(std::uint64_t cFileSize, std::string_view& sTani);
 // Size in bytes, right-aligned twelve wide; sTani receives an empty text.
 std::string B(std::uint64_t cFileSize, std::string_view& sTani);
-// The same texts, number and unit, appended to out without a temporary.
-void AppendBMBGB(std::string& out, std::uint64_t cFileSize);
-void AppendB(std::string& out, std::uint64_t cFileSize);
 
 // "yyyy/mm/dd hh:mm:ss"; a year beyond four digits is written whole.
 std::string TimeStampText(const LocalTime& time);
-void AppendTimeStampText(std::string& out, const LocalTime& time);
 
 // The time-stamp text of the second last written: the files of a folder often share one, and
 // the text is then copied rather than converted and formatted again. Good for one run.
 class LastTimeStamp {
  public:
-  void Append(std::string& out, UtcTime time, Platform& platform);
+  // Appends the creation stamp of file; false, with nothing appended, when its lookup failed.
+  bool Append(std::string& out, const FolderEntry& file, Platform& platform);
 
  private:
   std::optional<std::int64_t> seconds_;

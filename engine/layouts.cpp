@@ -11,22 +11,21 @@ namespace ledgerly {
 namespace {
 
 // Appends the creation time, or as many spaces when the file could not be looked up.
-void AppendDatePart(ListingBuffer& out, const std::optional<FileInfo>& info, Platform& platform,
+void AppendDatePart(ListingBuffer& out, const FolderEntry& file, Platform& platform,
                     LastTimeStamp& stamp) {
-  if (info)
-    stamp.Append(out, info->creationTime, platform);
-  else
-    out.append(kTimeStampWidth, ' ');
+  if (!stamp.Append(out, file, platform)) out.append(kTimeStampWidth, ' ');
 }
 
 // Appends the size text with its unit, or as many spaces when the file could not be looked up.
-void AppendSizePart(ListingBuffer& out, const std::optional<FileInfo>& info, bool inBytes) {
-  if (!info)
+void AppendSizePart(ListingBuffer& out, const FolderEntry& file, bool inBytes) {
+  const std::optional<std::uint64_t> size = FileSizeBytes(file);
+  if (!size) {
     out.append(inBytes ? kByteSizeWidth : kScaledSizeWidth + kUnitWidth, ' ');
-  else if (inBytes)
-    AppendB(out, FileSizeBytes(*info));
-  else
-    AppendBMBGB(out, FileSizeBytes(*info));
+    return;
+  }
+  std::string_view sTani;
+  out += inBytes ? B(*size, sTani) : BMBGB(*size, sTani);
+  out += sTani;
 }
 
 // Appends text for the inside of a quoted CSV field: every '"' doubled, so that the field
@@ -56,13 +55,13 @@ class CsvLine {
   bool first_ = true;
 };
 
-void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::string_view N,
-                    const std::optional<FileInfo>& info, const ListingOptions& options,
-                    Platform& platform, LastTimeStamp& stamp) {
-  if (options.Date) AppendDatePart(out, info, platform, stamp);
+void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::string_view name,
+                    const FolderEntry& file, const ListingOptions& options, Platform& platform,
+                    LastTimeStamp& stamp) {
+  if (options.Date) AppendDatePart(out, file, platform, stamp);
   if (options.Size) {
     const std::size_t sizeAt = out.size();
-    AppendSizePart(out, info, options.Byte);
+    AppendSizePart(out, file, options.Byte);
     // A number wider than its field has no leading space left, and its digits would read as
     // the date's seconds: one space keeps the two apart.
     const std::size_t field = options.Byte ? kByteSizeWidth : kScaledSizeWidth + kUnitWidth;
@@ -70,20 +69,20 @@ void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::st
     out += " : ";
   }
   AppendListingText(out, relativeFolder);
-  AppendListingText(out, N);
+  AppendListingText(out, name);
 }
 
-void ComposeCsvLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view V,
-                    const std::optional<FileInfo>& info, const ListingOptions& options,
-                    Platform& platform, LastTimeStamp& stamp) {
+void ComposeCsvLine(ListingBuffer& out, std::string_view folder, std::string_view name,
+                    std::string_view volumeLabel, const FolderEntry& file,
+                    const ListingOptions& options, Platform& platform, LastTimeStamp& stamp) {
   CsvLine line(out);
-  if (options.Date) AppendDatePart(line.NextField(), info, platform, stamp);
-  if (options.Volume) AppendCsvText(line.NextField(), V);
-  if (options.Size) AppendSizePart(line.NextField(), info, options.Byte);
-  AppendCsvText(line.NextField(), F);
+  if (options.Date) AppendDatePart(line.NextField(), file, platform, stamp);
+  if (options.Volume) AppendCsvText(line.NextField(), volumeLabel);
+  if (options.Size) AppendSizePart(line.NextField(), file, options.Byte);
+  AppendCsvText(line.NextField(), folder);
   std::string_view fn;
   std::string_view kaku;
-  getkakucyou(N, fn, kaku);
+  getkakucyou(name, fn, kaku);
   AppendCsvText(line.NextField(), fn);
   AppendCsvText(line.NextField(), kaku);
   line.Close();
@@ -110,12 +109,12 @@ void AppendOptionalHeaderLines(ListingBuffer& out, std::string_view P,
 }
 
 void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
-                     std::string_view V, const std::optional<FileInfo>& info,
-                     const ListingOptions& options, Platform& platform, LastTimeStamp& stamp) {
+                     std::string_view V, const FolderEntry& file, const ListingOptions& options,
+                     Platform& platform, LastTimeStamp& stamp) {
   if (options.layout == Layout::CSV) {
-    ComposeCsvLine(out, F, N, V, info, options, platform, stamp);
+    ComposeCsvLine(out, F, N, V, file, options, platform, stamp);
   } else {
-    ComposeTxtLine(out, F.substr(std::min(P.size(), F.size())), N, info, options, platform, stamp);
+    ComposeTxtLine(out, F.substr(std::min(P.size(), F.size())), N, file, options, platform, stamp);
   }
 }
 

@@ -1,12 +1,11 @@
 // The shape of the listing text: the optional header lines of a block and the line of a file.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "engine/listing.h"
+#include "engine/field_texts.h"
+#include "engine/options.h"
+#include "engine/texts.h"
 #include "platform/platform.h"
 
 namespace ledgerly {
@@ -16,10 +15,10 @@ void AppendOptionalHeaderLines(ListingBuffer& out, std::string_view P,
                                const ListingOptions& options, Platform& platform);
 
 // Appends the line of file N in folder F (ending in the separator) of entry P, whose volume
-// label is V, with info as its folder's reading gave it (nothing when the file could not be
-// looked up); no line breaks.
+// label is V, with the date and size that file, its entry in the folder's reading, holds; no
+// line breaks.
 void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
-                     std::string_view V, const std::optional<FileInfo>& info,
-                     const ListingOptions& options, Platform& platform, LastTimeStamp& stamp);
+                     std::string_view V, const FolderEntry& file, const ListingOptions& options,
+                     Platform& platform, LastTimeStamp& stamp);
 
 }  // namespace ledgerly

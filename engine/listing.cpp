@@ -1,11 +1,14 @@
 #include "engine/listing.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "engine/layouts.h"
 #include "engine/listing_text.h"
 #include "engine/reachable.h"
+#include "engine/shell_sort.h"
+#include "engine/workers.h"
 
 namespace ledgerly {
 
@@ -33,23 +36,9 @@ class EntryScope {
 
 }  // namespace
 
-std::string ClosingMessage(std::string_view message, std::size_t unreadFolders) {
-  std::string text(message);
-  if (unreadFolders == 0) return text;
-  text += kCrLf;
-  text += kMsgUnreadBefore;
-  text += std::to_string(unreadFolders);
-  text += kMsgUnreadAfter;
-  return text;
-}
-
-std::string_view CutAtTerminator(std::string_view text, char marker) {
-  return text.substr(0, text.find(marker));
-}
-
-void ShellSortNames(NameList& list, RunHost& host) {
-  ShellSort(std::span<std::string>(list), std::less<>(), host);
-}
+Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
+                 const ListingOptions& options)
+    : Listing(platform, clipboard, host, options, ReaderThreadCount()) {}
 
 Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
                  const ListingOptions& options, unsigned readers)
@@ -59,7 +48,8 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       options_(options),
       pool_(readers > 1 ? std::make_unique<WorkerPool>(readers) : nullptr),
       calls_(readers > 1 ? std::make_unique<WorkerPool>(1) : nullptr),
-      platform_(platform, calls_.get(), host) {}
+      awaiting_(std::make_unique<AwaitingPlatform>(platform, calls_.get(), host)),
+      platform_(*awaiting_) {}
 
 Listing::~Listing() = default;
 
@@ -111,7 +101,7 @@ void Listing::DoWork(const std::string& Path) {
   const std::string V = GetVName(Path);
   host_.ShowPhase(kPhaseFolders);
 
-  WalkResult walked = Walk(Path);
+  WalkResult walked = CollectFolders(Path);
   std::vector<WalkedFolder>& Folders = walked.folders;
   Folders[0].path = Path;
   // After a stop in the walk no folder is listed (the file phase ends at its first check), so
@@ -119,12 +109,9 @@ void Listing::DoWork(const std::string& Path) {
   // Every path starts with the entry's: only what follows it is compared.
   const std::size_t common = Path.size();
   if (KeepRunning) {
-    ShellSort(
-        std::span<WalkedFolder>(Folders),
-        [common](const WalkedFolder& a, const WalkedFolder& b) {
-          return std::string_view(a.path).substr(common) < std::string_view(b.path).substr(common);
-        },
-        host_);
+    ShellSortNames(Folders, host_, [common](const WalkedFolder& folder) {
+      return std::string_view(folder.path).substr(common);
+    });
   }
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
@@ -151,31 +138,21 @@ void Listing::DoWork(const std::string& Path) {
   buffer_ += kCrLf;
 }
 
-void Listing::ListFolderFiles(WalkedFolder& F, FolderReading& files, const std::string& Path,
-                              const std::string& V) {
-  EndWithSeparator(F.path);
-  host_.DispListFile(F.path);
-  const std::span<FolderEntry> Files(files.entries.data() + F.firstFile, F.fileCount);
-  ShellSort(
-      Files,
-      [&files](const FolderEntry& a, const FolderEntry& b) {
-        return files.Name(a) < files.Name(b);
-      },
-      host_);
-  std::optional<FileInfo> info;
-  for (const FolderEntry& file : Files) {
+void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
+                              const std::string& volumeLabel) {
+  EndWithSeparator(folder.path);
+  host_.DispListFile(folder.path);
+  const std::span<FolderEntry> folderFiles(files.entries.data() + folder.firstFile,
+                                           folder.fileCount);
+  ShellSortNames(folderFiles, host_,
+                 [&files](const FolderEntry& file) { return files.Name(file); });
+  for (const FolderEntry& file : folderFiles) {
     buffer_ += kCrLf;
-    info.reset();
-    if (file.lookedUp) {
-      info.emplace();
-      info->size = file.size;
-      info->creationTime.seconds = file.creationSeconds;
-    }
-    ComposeFileLine(buffer_, F.path, files.Name(file), Path, V, info, options_, platform_,
-                    lastStamp_);
+    ComposeFileLine(buffer_, folder.path, files.Name(file), entry, volumeLabel, file, options_,
+                    platform_, lastStamp_);
   }
   // The folder's path is not needed again: on a large tree, give its memory back early.
-  std::string().swap(F.path);
+  std::string().swap(folder.path);
 }
 
 void Listing::RequestStop() {
@@ -188,15 +165,7 @@ void Listing::Abandon() {
   RequestStop();
 }
 
-NameList Listing::CollectFolders(std::string_view StartPath) {
-  WalkResult walked = Walk(StartPath);
-  NameList Result;
-  Result.reserve(walked.folders.size());
-  for (WalkedFolder& folder : walked.folders) Result.push_back(std::move(folder.path));
-  return Result;
-}
-
-WalkResult Listing::Walk(std::string_view StartPath) {
+WalkResult Listing::CollectFolders(std::string_view StartPath) {
   WalkResult Result;
   Result.folders.resize(1);
   std::string Base = WithSeparator(StartPath);
@@ -210,8 +179,8 @@ WalkResult Listing::Walk(std::string_view StartPath) {
   FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
   // A stop reaches the walk's reads while the walk goes on.
   const ReachableWhile current(readAhead_, reads);
-  const auto pathOf = [&](std::size_t k) {
-    return k == 0 ? start : folders[k].path + platform_.Separator();
+  const auto pathOf = [&](std::size_t index) {
+    return index == 0 ? start : folders[index].path + platform_.Separator();
   };
   const auto stopped = [this] { return !KeepRunning; };
   std::optional<FolderReading> reading = reads.Next(folders.size(), pathOf, host_, stopped);
@@ -251,38 +220,7 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
   if (reading.error) NoteUnread(Base, reading);
-  TakeFiles(reading, Result.files, Result.folders[slot]);
-}
-
-// Adds the files of reading to the walk's store. The first reading with files is taken over
-// whole, so that a folder of millions of files is never held twice.
-void Listing::TakeFiles(FolderReading& reading, FolderReading& files, WalkedFolder& folder) {
-  const auto isFolder = [](const FolderEntry& entry) { return entry.isFolder; };
-  folder.firstFile = static_cast<std::uint32_t>(files.entries.size());
-  if (files.entries.empty()) {
-    files.names = std::move(reading.names);
-    files.entries = std::move(reading.entries);
-    std::erase_if(files.entries, isFolder);
-  } else {
-    for (const FolderEntry& entry : reading.entries) {
-      if (isFolder(entry)) continue;
-      FolderEntry& file = files.Add(reading.Name(entry), false);
-      file.lookedUp = entry.lookedUp;
-      file.size = entry.size;
-      file.creationSeconds = entry.creationSeconds;
-    }
-  }
-  folder.fileCount = static_cast<std::uint32_t>(files.entries.size() - folder.firstFile);
-}
-
-NameList Listing::CollectFiles(std::string_view Folder) {
-  const std::string Base = WithSeparator(Folder);
-  FolderReading reading = platform_.ReadFolder(Base, false);
-  if (reading.error) NoteUnread(Base, reading);
-  NameList Result(1);
-  for (const FolderEntry& entry : reading.entries)
-    if (!entry.isFolder) Result.emplace_back(reading.Name(entry));
-  return Result;
+  CollectFiles(reading, Result, slot);
 }
 
 // A folder is noted the first time only.

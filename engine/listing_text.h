@@ -10,28 +10,28 @@ namespace ledgerly {
 
 namespace detail {
 
-inline bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+inline bool IsControl(unsigned char byte) { return byte < 32 || byte == 127; }
 
-// Whether any of the eight bytes of w is a control character (below 32, or 127): the usual
+// Whether any of the eight bytes of word is a control character (below 32, or 127): the usual
 // word-at-a-time tests for "some byte below n" and "some byte equal to n", exact for existence.
-inline bool HasControl(std::uint64_t w) {
+inline bool HasControl(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const std::uint64_t below32 = (w - kOnes * 32) & ~w & kHighs;
-  const std::uint64_t del = w ^ (kOnes * 127);
-  const std::uint64_t is127 = (del - kOnes) & ~del & kHighs;
+  const std::uint64_t below32 = (word - kOnes * 32) & ~word & kHighs;
+  const std::uint64_t zeroWhere127 = word ^ (kOnes * 127);
+  const std::uint64_t is127 = (zeroWhere127 - kOnes) & ~zeroWhere127 & kHighs;
   return (below32 | is127) != 0;
 }
 
 // The length of the prefix of text that holds no control character.
 inline std::size_t CleanPrefix(std::string_view text) {
-  std::size_t i = 0;
-  for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&w, text.data() + i, 8);
-    if (HasControl(w)) break;
+  std::size_t length = 0;
+  for (std::uint64_t word; length + 8 <= text.size(); length += 8) {
+    std::memcpy(&word, text.data() + length, 8);
+    if (HasControl(word)) break;
   }
-  while (i < text.size() && !IsControl(static_cast<unsigned char>(text[i]))) ++i;
-  return i;
+  while (length < text.size() && !IsControl(static_cast<unsigned char>(text[length]))) ++length;
+  return length;
 }
 
 }  // namespace detail

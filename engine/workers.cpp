@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/listing.h"
 #include "platform/cpus.h"
 
 namespace ledgerly {

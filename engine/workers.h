@@ -178,7 +178,8 @@ class FolderReadAhead {
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
   // The reading of the next folder in turn. The walk has found `found` folders so far;
-  // pathOf(k) gives the k-th one's path, ending in the separator. Nothing once giveUp() holds.
+  // pathOf(index) gives the path of the one of that index, ending in the separator. Nothing once
+  // giveUp() holds.
   template <class PathOf, class GiveUp>
   std::optional<FolderReading> Next(std::size_t found, PathOf pathOf, RunHost& host, GiveUp giveUp);
   // Asks the workers for the folders found so far, as far as the window reaches.

@@ -28,16 +28,6 @@ struct LocalTime {
   int second = 0;
 };
 
-// A file's size and times as the listing shows them. A symbolic link is its own file, never
-// its target.
-struct FileInfo {
-  bool isFolder = false;
-  std::uint64_t size = 0;
-  UtcTime creationTime;  // birth time where the file system records it, else modification time
-  UtcTime lastWriteTime;
-  UtcTime lastAccessTime;
-};
-
 struct DiskSpace {
   std::uint64_t available = 0;  // bytes the user may still use
   std::uint64_t total = 0;
@@ -51,10 +41,13 @@ struct NowTexts {
 
 // One entry of a folder read whole, kept small since a folder may hold millions: where its name
 // (cut at the first NUL) lies in the reading's names, whether it is a folder (a symbolic link
-// never is, whatever it points to), and for a file, when asked for, its size and creation time.
+// never is, whatever it points to), and for a file, when asked for, its size and creation time
+// (a symbolic link's own, never its target's).
 struct FolderEntry {
   std::uint64_t size = 0;
-  std::int64_t creationSeconds = 0;  // whole seconds, as the listing shows them
+  // Whole seconds, as the listing shows them: the birth time where the file system records it,
+  // else the modification time.
+  std::int64_t creationSeconds = 0;
   std::uint32_t nameAt = 0;
   std::uint16_t nameSize = 0;
   bool isFolder = false;
@@ -121,15 +114,6 @@ class Platform {
   virtual LocalTime ToLocalTime(UtcTime utc) = 0;
 
   virtual NowTexts CurrentDateTimeTexts() = 0;
-};
-
-// Where a finished listing goes.
-class Clipboard {
- public:
-  virtual ~Clipboard() = default;
-  virtual void Clear() = 0;
-  // Takes the text over; false when it could not be put.
-  virtual bool PutText(std::string text) = 0;
 };
 
 }  // namespace ledgerly

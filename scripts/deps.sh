@@ -20,15 +20,16 @@ LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzda
   dpkg-dev desktop-file-utils appstream man-db file lintian python3 libfuse3-dev fuse3)
 # The Windows programs, cross-built and tested under Wine: mingw-w64's GCC with POSIX threads,
 # its Windows headers and libraries, Wine (64-bit), and GoogleTest's source, which is built for
-# Windows into the build tree; NSIS for the installer.
+# Windows into the build tree; NSIS for the installer, and wixl (from msitools) for the MSI.
 LEDGERLY_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest
-  nsis)
+  nsis wixl)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 LEDGERLY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What driving the real window needs: an X server without a screen, a tool that clicks and
 # types, a clipboard reader, a clipboard manager (xclipboard), and the X library a test tool
-# sends a window manager's close with.
-LEDGERLY_DESKTOP_TEST_PACKAGES=(xvfb xauth xdotool xclip x11-apps libxcb1-dev)
+# sends a window manager's close with and its XDND drag source is written on; VL's Japanese
+# font, the smallest of the package's alternatives, to check the window's face with it too.
+LEDGERLY_DESKTOP_TEST_PACKAGES=(xvfb xauth xdotool xclip x11-apps libxcb1-dev fonts-vlgothic)
 
 ledgerly_install_packages() {
   local missing=() pkg

@@ -20,9 +20,9 @@ std::int64_t SecondsFromFields(const std::tm& fields) {
 }
 
 std::optional<std::tm> LocalFields(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
+  const std::time_t instant = static_cast<std::time_t>(seconds);
   std::tm fields{};
-  if (localtime_r(&t, &fields) == nullptr) return std::nullopt;
+  if (localtime_r(&instant, &fields) == nullptr) return std::nullopt;
   return fields;
 }
 

@@ -46,9 +46,9 @@ int OpenAt2(int base, const std::string& path, int flags) {
 
 }  // namespace
 
-void UniqueFd::Reset(int fd) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
+void UniqueDescriptor::Reset(int descriptor) {
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = descriptor;
 }
 
 std::string_view TrimTrailingSlashes(std::string_view path) {
@@ -65,13 +65,13 @@ std::string ParentPath(std::string_view path) {
   return std::string(TrimTrailingSlashes(trimmed.substr(0, slash)));
 }
 
-UniqueFd OpenPath(std::string_view path, int flags) {
+UniqueDescriptor OpenPath(std::string_view path, int flags) {
   flags |= O_CLOEXEC;
-  if (path.size() <= kMaxPiece) return UniqueFd(open(std::string(path).c_str(), flags));
+  if (path.size() <= kMaxPiece) return UniqueDescriptor(open(std::string(path).c_str(), flags));
 
   // Each piece ends at a '/' so that no component is split; every piece but the last is a
   // folder, opened only to resolve the next piece from.
-  UniqueFd folder;
+  UniqueDescriptor folder;
   std::string_view rest = path;
   while (rest.size() > kMaxPiece) {
     const std::size_t cut = rest.rfind('/', kMaxPiece);
@@ -80,26 +80,26 @@ UniqueFd OpenPath(std::string_view path, int flags) {
       return {};
     }
     const std::string piece(cut == 0 ? std::string_view("/") : rest.substr(0, cut));
-    UniqueFd next(openat(folder.Valid() ? folder.Get() : AT_FDCWD, piece.c_str(),
-                         O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueDescriptor next(openat(folder.Valid() ? folder.Get() : AT_FDCWD, piece.c_str(),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!next.Valid()) return {};
     folder = std::move(next);
     rest = SkipLeadingSlashes(rest.substr(cut));
   }
   const std::string last(rest.empty() ? std::string_view(".") : rest);
-  return UniqueFd(openat(folder.Get(), last.c_str(), flags));
+  return UniqueDescriptor(openat(folder.Get(), last.c_str(), flags));
 }
 
-UniqueFd OpenBeneathByKernel(int base, std::string_view relative, int flags) {
+UniqueDescriptor OpenBeneathByKernel(int base, std::string_view relative, int flags) {
   relative = SkipLeadingSlashes(relative);
   // A path longer than one call takes is opened piece by piece, each piece beneath the one
   // opened before it.
-  UniqueFd folder;
+  UniqueDescriptor folder;
   for (;;) {
     const auto [piece, rest] = SplitFittingPiece(relative);
     const int from = folder.Valid() ? folder.Get() : base;
     const int pieceFlags = rest.empty() ? flags | O_CLOEXEC : O_PATH | O_DIRECTORY | O_CLOEXEC;
-    UniqueFd next(
+    UniqueDescriptor next(
         OpenAt2(from, std::string(piece.empty() ? std::string_view(".") : piece), pieceFlags));
     if (!next.Valid() || rest.empty()) return next;
     folder = std::move(next);
@@ -107,9 +107,9 @@ UniqueFd OpenBeneathByKernel(int base, std::string_view relative, int flags) {
   }
 }
 
-UniqueFd OpenBeneathByComponents(int base, std::string_view relative, int flags) {
+UniqueDescriptor OpenBeneathByComponents(int base, std::string_view relative, int flags) {
   relative = SkipLeadingSlashes(relative);
-  UniqueFd folder;
+  UniqueDescriptor folder;
   for (;;) {
     const auto [name, rest] = SplitFirst(relative);
     if (name == "..") {
@@ -118,7 +118,7 @@ UniqueFd OpenBeneathByComponents(int base, std::string_view relative, int flags)
     }
     const int from = folder.Valid() ? folder.Get() : base;
     const int nameFlags = (rest.empty() ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd next(
+    UniqueDescriptor next(
         openat(from, std::string(name.empty() ? std::string_view(".") : name).c_str(), nameFlags));
     if (!next.Valid() || rest.empty()) return next;
     folder = std::move(next);

@@ -31,34 +31,34 @@ constexpr unsigned kFileValues = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_B
 
 // Looks name up in the open folder, a link itself and never its target; false when it cannot
 // be (it went since the folder was read).
-bool StatAt(int folder, const char* name, unsigned mask, struct statx& stx) {
-  return statx(folder, name, AT_SYMLINK_NOFOLLOW, mask, &stx) == 0;
+bool StatAt(int folder, const char* name, unsigned mask, struct statx& status) {
+  return statx(folder, name, AT_SYMLINK_NOFOLLOW, mask, &status) == 0;
 }
 
-void RecordFile(FolderEntry& entry, const struct statx& stx) {
+void RecordFile(FolderEntry& entry, const struct statx& status) {
   entry.lookedUp = true;
-  entry.size = stx.stx_size;
+  entry.size = status.stx_size;
   // The birth time where the file system records one, else the modification time.
   entry.creationSeconds =
-      (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : stx.stx_mtime.tv_sec;
+      (status.stx_mask & STATX_BTIME) ? status.stx_btime.tv_sec : status.stx_mtime.tv_sec;
 }
 
 // Adds the entry found in the open folder to reading, looked up once at most.
 void TakeEntry(int folder, const dirent64& found, bool lookUpFiles, FolderReading& reading) {
   const std::string_view name(found.d_name);
   if (name == "." || name == "..") return;
-  struct statx stx;
+  struct statx status;
   bool stated = false;
   bool isFolder = found.d_type == DT_DIR;
   if (found.d_type == DT_UNKNOWN) {
     // The file system gives no types: the one lookup tells the type too.
-    stated = StatAt(folder, found.d_name, lookUpFiles ? kFileValues : STATX_TYPE, stx);
-    isFolder = stated && S_ISDIR(stx.stx_mode);
+    stated = StatAt(folder, found.d_name, lookUpFiles ? kFileValues : STATX_TYPE, status);
+    isFolder = stated && S_ISDIR(status.stx_mode);
   } else if (lookUpFiles && !isFolder) {
-    stated = StatAt(folder, found.d_name, kFileValues, stx);
+    stated = StatAt(folder, found.d_name, kFileValues, status);
   }
   FolderEntry& entry = reading.Add(name, isFolder);
-  if (lookUpFiles && !isFolder && stated) RecordFile(entry, stx);
+  if (lookUpFiles && !isFolder && stated) RecordFile(entry, status);
 }
 
 // The part of path below start (ending in '/'); nothing when path does not lie below it.
@@ -99,8 +99,8 @@ PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const {
   return entry_;
 }
 
-posix::UniqueFd PosixPlatform::OpenBelowStart(const EntryStart& entry, std::string_view relative,
-                                              int access) {
+posix::UniqueDescriptor PosixPlatform::OpenBelowStart(const EntryStart& entry,
+                                                      std::string_view relative, int access) {
   if (!entry.folder.Valid()) {
     errno = entry.error;
     return {};
@@ -108,15 +108,16 @@ posix::UniqueFd PosixPlatform::OpenBelowStart(const EntryStart& entry, std::stri
   const int flags = access | O_DIRECTORY;
   if (belowStart_ == BelowStart::KernelWhereItCan &&
       !kernelRefusedBeneath_.load(std::memory_order_relaxed)) {
-    posix::UniqueFd fd = posix::OpenBeneathByKernel(entry.folder.Get(), relative, flags);
-    if (fd.Valid() || (errno != ENOSYS && errno != EPERM)) return fd;
+    posix::UniqueDescriptor descriptor =
+        posix::OpenBeneathByKernel(entry.folder.Get(), relative, flags);
+    if (descriptor.Valid() || (errno != ENOSYS && errno != EPERM)) return descriptor;
     kernelRefusedBeneath_.store(true, std::memory_order_relaxed);
   }
   return posix::OpenBeneathByComponents(entry.folder.Get(), relative, flags);
 }
 
-posix::UniqueFd PosixPlatform::OpenFolder(const EntryStart* entry, std::string_view folder,
-                                          int access) {
+posix::UniqueDescriptor PosixPlatform::OpenFolder(const EntryStart* entry, std::string_view folder,
+                                                  int access) {
   const std::string_view path = posix::TrimTrailingSlashes(folder);
   if (path.empty()) {
     errno = ENOENT;
@@ -136,23 +137,23 @@ bool PosixPlatform::NamesNoFolder(const EntryStart* entry, std::string_view fold
   if (path.empty() || path == "/") return false;
   // Looked up in the folder that holds it, which also reaches paths too long for one call.
   const std::size_t slash = path.rfind('/');
-  posix::UniqueFd parent;
+  posix::UniqueDescriptor parent;
   if (slash != std::string_view::npos) {
     parent = OpenFolder(entry, slash == 0 ? std::string_view("/") : path.substr(0, slash), O_PATH);
     if (!parent.Valid()) return false;
   }
   const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  struct stat st;
-  return fstatat(parent.Valid() ? parent.Get() : AT_FDCWD, name.c_str(), &st,
+  struct stat status;
+  return fstatat(parent.Valid() ? parent.Get() : AT_FDCWD, name.c_str(), &status,
                  AT_SYMLINK_NOFOLLOW) == 0 &&
-         !S_ISDIR(st.st_mode);
+         !S_ISDIR(status.st_mode);
 }
 
 FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFiles) {
   FolderReading reading;
   const SharedEntry entry = CurrentEntry();
-  const posix::UniqueFd fd = OpenFolder(entry.get(), folder, O_RDONLY);
-  if (!fd.Valid()) {
+  const posix::UniqueDescriptor descriptor = OpenFolder(entry.get(), folder, O_RDONLY);
+  if (!descriptor.Valid()) {
     const int error = errno;
     reading.error = SystemError(error);
     // A file, a link that leads nowhere and a loop of links give the codes of a path that is
@@ -165,14 +166,14 @@ FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFile
   // Entries are only looked at, never opened, so FIFOs and devices among them cannot block the
   // read; each one resolves from the folder's own descriptor.
   for (;;) {
-    const ssize_t got = getdents64(fd.Get(), buffer, kReadBufferSize);
-    if (got < 0) reading.error = SystemError(errno);
-    if (got <= 0) break;
-    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+    const ssize_t filled = getdents64(descriptor.Get(), buffer, kReadBufferSize);
+    if (filled < 0) reading.error = SystemError(errno);
+    if (filled <= 0) break;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(filled);) {
       const auto* found =
           reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer) + at);
       at += found->d_reclen;
-      TakeEntry(fd.Get(), *found, lookUpFiles, reading);
+      TakeEntry(descriptor.Get(), *found, lookUpFiles, reading);
     }
   }
   return reading;
@@ -182,11 +183,11 @@ std::optional<DiskSpace> PosixPlatform::DriveSpace(std::string_view path) {
   // A path that is gone answers with the space of its nearest folder that is still there.
   for (std::string current(posix::TrimTrailingSlashes(path)); !current.empty();
        current = posix::ParentPath(current)) {
-    const posix::UniqueFd fd = posix::OpenPath(current, O_PATH);
-    struct statvfs vfs;
-    if (fd.Valid() && fstatvfs(fd.Get(), &vfs) == 0) {
-      return DiskSpace{static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize,
-                       static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize};
+    const posix::UniqueDescriptor descriptor = posix::OpenPath(current, O_PATH);
+    struct statvfs space;
+    if (descriptor.Valid() && fstatvfs(descriptor.Get(), &space) == 0) {
+      return DiskSpace{static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize,
+                       static_cast<std::uint64_t>(space.f_blocks) * space.f_frsize};
     }
   }
   return std::nullopt;

@@ -42,7 +42,7 @@ class PosixPlatform : public Platform {
   // Reads still under way when the entry ends keep it until they are done.
   struct EntryStart {
     std::string path;  // ending in '/'
-    posix::UniqueFd folder;
+    posix::UniqueDescriptor folder;
     int error = 0;
   };
   using SharedEntry = std::shared_ptr<const EntryStart>;
@@ -50,8 +50,9 @@ class PosixPlatform : public Platform {
   SharedEntry CurrentEntry() const;
   // Opens folder (a path, trailing slashes allowed) with access and O_DIRECTORY: relative to
   // the start folder without following any link when it lies below it, else by its path.
-  posix::UniqueFd OpenFolder(const EntryStart* entry, std::string_view folder, int access);
-  posix::UniqueFd OpenBelowStart(const EntryStart& entry, std::string_view relative, int access);
+  posix::UniqueDescriptor OpenFolder(const EntryStart* entry, std::string_view folder, int access);
+  posix::UniqueDescriptor OpenBelowStart(const EntryStart& entry, std::string_view relative,
+                                         int access);
   // Whether folder (trailing slashes allowed) names something that is there but is no folder,
   // a link looked up itself.
   bool NamesNoFolder(const EntryStart* entry, std::string_view folder);

@@ -34,8 +34,8 @@ std::string TextOrEmpty(const char* text) { return text != nullptr ? text : ""; 
 struct TableDeleter {
   void operator()(libmnt_table* table) const { mnt_unref_table(table); }
 };
-struct IterDeleter {
-  void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
+struct IteratorDeleter {
+  void operator()(libmnt_iter* iterator) const { mnt_free_iter(iterator); }
 };
 struct ProbeDeleter {
   void operator()(blkid_probe probe) const { blkid_free_probe(probe); }
@@ -49,14 +49,14 @@ struct FreeDeleter {
 std::vector<MountEntry> ReadMounts() {
   std::vector<MountEntry> mounts;
   const std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table());
-  const std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
-  if (!table || !iter) return mounts;
+  const std::unique_ptr<libmnt_iter, IteratorDeleter> iterator(mnt_new_iter(MNT_ITER_FORWARD));
+  if (!table || !iterator) return mounts;
   mnt_table_parse_file(table.get(), "/proc/self/mountinfo");
-  libmnt_fs* fs = nullptr;
-  while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
-    const std::string source = TextOrEmpty(mnt_fs_get_srcpath(fs));
-    mounts.push_back({mnt_fs_get_id(fs), TextOrEmpty(mnt_fs_get_target(fs)),
-                      source.starts_with('/') ? source : "", mnt_fs_get_devno(fs)});
+  libmnt_fs* fileSystem = nullptr;
+  while (mnt_table_next_fs(table.get(), iterator.get(), &fileSystem) == 0) {
+    const std::string source = TextOrEmpty(mnt_fs_get_srcpath(fileSystem));
+    mounts.push_back({mnt_fs_get_id(fileSystem), TextOrEmpty(mnt_fs_get_target(fileSystem)),
+                      source.starts_with('/') ? source : "", mnt_fs_get_devno(fileSystem)});
   }
   return mounts;
 }
@@ -65,12 +65,13 @@ std::vector<MountEntry> ReadMounts() {
 std::optional<Place> PlaceOf(std::string_view path) {
   for (std::string current(posix::TrimTrailingSlashes(path)); !current.empty();
        current = posix::ParentPath(current)) {
-    const posix::UniqueFd fd = posix::OpenPath(current, O_PATH);
-    struct statx stx;
-    if (fd.Valid() && statx(fd.Get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0) {
+    const posix::UniqueDescriptor descriptor = posix::OpenPath(current, O_PATH);
+    struct statx status;
+    if (descriptor.Valid() &&
+        statx(descriptor.Get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &status) == 0) {
       Place place;
-      if (stx.stx_mask & STATX_MNT_ID) place.mountId = static_cast<int>(stx.stx_mnt_id);
-      place.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+      if (status.stx_mask & STATX_MNT_ID) place.mountId = static_cast<int>(status.stx_mnt_id);
+      place.device = makedev(status.stx_dev_major, status.stx_dev_minor);
       return place;
     }
   }
@@ -110,33 +111,33 @@ const MountEntry* MountOf(const std::vector<MountEntry>& mounts, const Place& pl
 
 // Link names escape bytes as \xNN ("MY\x20DATA").
 std::string DecodeLinkName(std::string_view name) {
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  const auto hex = [](char digit) -> int {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
     return -1;
   };
   std::string text;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hex(name[i + 2]) >= 0 &&
-        hex(name[i + 3]) >= 0) {
-      text += static_cast<char>(hex(name[i + 2]) * 16 + hex(name[i + 3]));
-      i += 3;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (name[at] == '\\' && at + 3 < name.size() && name[at + 1] == 'x' && hex(name[at + 2]) >= 0 &&
+        hex(name[at + 3]) >= 0) {
+      text += static_cast<char>(hex(name[at + 2]) * 16 + hex(name[at + 3]));
+      at += 3;
     } else {
-      text += name[i];
+      text += name[at];
     }
   }
   return text;
 }
 
 std::string LabelFromLinks(const std::string& linkFolder, dev_t device) {
-  const posix::DirStream dir(opendir(linkFolder.c_str()));
-  if (!dir) return {};
-  while (const dirent* entry = readdir(dir.get())) {
+  const posix::DirectoryStream links(opendir(linkFolder.c_str()));
+  if (!links) return {};
+  while (const dirent* entry = readdir(links.get())) {
     if (entry->d_name[0] == '.') continue;
-    struct stat st;
-    if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) &&
-        st.st_rdev == device) {
+    struct stat status;
+    if (fstatat(dirfd(links.get()), entry->d_name, &status, 0) == 0 && S_ISBLK(status.st_mode) &&
+        status.st_rdev == device) {
       return DecodeLinkName(entry->d_name);
     }
   }
@@ -179,11 +180,11 @@ std::string PosixPlatform::VolumeLabel(std::string_view root) {
   // gives its files device numbers of its own, so the source comes first).
   std::string devicePath;
   dev_t blockDevice = 0;
-  struct stat st;
-  if (mount != nullptr && !mount->source.empty() && stat(mount->source.c_str(), &st) == 0 &&
-      S_ISBLK(st.st_mode)) {
+  struct stat status;
+  if (mount != nullptr && !mount->source.empty() && stat(mount->source.c_str(), &status) == 0 &&
+      S_ISBLK(status.st_mode)) {
     devicePath = mount->source;
-    blockDevice = st.st_rdev;
+    blockDevice = status.st_rdev;
   } else if (major(place->device) != 0) {
     const std::unique_ptr<char, FreeDeleter> name(blkid_devno_to_devname(place->device));
     if (!name) return {};

@@ -113,15 +113,34 @@ TEST(LedgerlyList, UnreadableFolderKeepsItsBlockWarnsAndExitsOne) {
   EXPECT_NE(result.out.find("Date and Time : ", first + 1), std::string::npos);
 }
 
-TEST(LedgerlyList, WarningsWriteControlCharactersInNamesAsTheListingDoes) {
+TEST(LedgerlyList, WarningsQuoteNamesSoThatTheyPasteBackIntoAShell) {
   TempTree tree;
-  const auto result = RunCommand(Bare({tree.Entry() + "gone\n\x1b[31mred\x7f"}));
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(testing::UnreadWarnings(result.err),
-            std::vector<std::string>{testing::UnreadWarning(tree.Entry() + "gone??[31mred?/",
-                                                            "No such file or directory")})
-      << result.err;
-  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+  const std::string root = tree.Entry();  // letters, digits, '-' and '/' only
+  struct Case {
+    std::string named;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"gone\n\x1b[31mred\x7f", "'" + root + "gone'$'\\n\\033''[31mred'$'\\177''/'"},
+      {"it's", '"' + root + "it's/\""},
+      {"it's $HOME", "'" + root + "it'\\''s $HOME/'"},
+      {"bad\xff", "'" + root + "bad'$'\\377''/'"},
+  };
+  constexpr std::string_view kReason = ": No such file or directory";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const std::string folder = root + c.named;
+    const auto result = RunCommand(Bare({folder}));
+    EXPECT_EQ(result.status, 1);
+    const std::string prefix = "ledgerly-list: cannot read folder ";
+    ASSERT_EQ(testing::UnreadWarnings(result.err),
+              std::vector<std::string>{prefix + c.quoted + std::string(kReason)})
+        << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+    // The name as the warning gives it, pasted into a shell.
+    const auto shell = RunCommand({"/bin/bash", "-c", "printf %s " + c.quoted});
+    EXPECT_EQ(shell.out, folder + "/") << shell.err;
+  }
 }
 
 TEST(LedgerlyList, RelativeFolderWithTheCurrentFolderGoneIsAnErrorAndTheRestIsListed) {

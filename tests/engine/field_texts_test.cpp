@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -13,19 +12,6 @@ namespace ledgerly {
 namespace {
 
 constexpr std::uint64_t kGB = std::uint64_t{1} << 30;
-
-// The files of folder as the run takes them from its reading: what the listing shows of each,
-// nothing for a file that could not be looked up.
-std::map<std::string, std::optional<FileInfo>> ReadFiles(Platform& fs, const std::string& folder) {
-  const FolderReading reading = fs.ReadFolder(folder, true);
-  std::map<std::string, std::optional<FileInfo>> files;
-  for (const FolderEntry& entry : reading.entries) {
-    std::optional<FileInfo> info;
-    if (entry.lookedUp) info = FileInfo{false, entry.size, {entry.creationSeconds, 0}, {}, {}};
-    files.emplace(reading.Name(entry), info);
-  }
-  return files;
-}
 
 TEST(SizeTexts, ThresholdsWidthsAndWideNumbers) {
   const struct {
@@ -56,11 +42,14 @@ TEST(SizeTexts, ThresholdsWidthsAndWideNumbers) {
     EXPECT_EQ(unit, c.unit);
     EXPECT_EQ(B(c.size, unit), c.bytes);
     EXPECT_EQ(unit, "");
-    std::string appended = "x";
-    AppendBMBGB(appended, c.size);
-    AppendB(appended, c.size);
-    EXPECT_EQ(appended, std::string("x") + c.scaled + c.unit + c.bytes);
   }
+}
+
+// The entries of folder as a reading of it gives them, looked up or not.
+FolderReading ReadingOf(FakePlatform& fs, const std::string& folder, bool lookUpFiles) {
+  FolderReading reading = fs.ReadFolder(folder, lookUpFiles);
+  EXPECT_FALSE(reading.error) << reading.error.message();
+  return reading;
 }
 
 TEST(FileSizeBytes, GivesTheWholeSizeOrNothing) {
@@ -68,37 +57,70 @@ TEST(FileSizeBytes, GivesTheWholeSizeOrNothing) {
   fs.AddFile("C:\\x\\four", 4294967296);
   fs.AddFile("C:\\x\\bit31", (std::uint64_t{1} << 31) + 1);
   fs.AddVanishingFile("C:\\x\\gone");
-  const auto files = ReadFiles(fs, "C:\\x\\");
-  ASSERT_TRUE(files.at("four") && files.at("bit31"));
-  EXPECT_EQ(FileSizeBytes(*files.at("four")), 4294967296u);
-  EXPECT_EQ(FileSizeBytes(*files.at("bit31")), 2147483649u);
-  EXPECT_EQ(files.at("gone"), std::nullopt);
-  EXPECT_FALSE(files.contains("never"));
+  const FolderReading lookedUp = ReadingOf(fs, "C:\\x\\", true);
+  ASSERT_EQ(lookedUp.entries.size(), 3u);
+  EXPECT_EQ(FileSizeBytes(lookedUp.entries[0]), 4294967296u);
+  EXPECT_EQ(FileSizeBytes(lookedUp.entries[1]), 2147483649u);
+  EXPECT_EQ(FileSizeBytes(lookedUp.entries[2]), std::nullopt);
+  // A reading that was not asked to look its files up knows no sizes.
+  for (const FolderEntry& file : ReadingOf(fs, "C:\\x\\", false).entries)
+    EXPECT_EQ(FileSizeBytes(file), std::nullopt) << lookedUp.Name(file);
 }
 
-TEST(GetFileTimeStamp, ConvertsEachStampToLocalTimeInOrder) {
+TEST(GetFileTimeStamp, GivesTheCreationStampInLocalTimeOrNothing) {
   FakePlatform fs;
   fs.SetUtcOffset(9 * 3600);
-  FileInfo info;
-  info.creationTime = {1122480288 - 9 * 3600, 999999999};  // 2005-07-27 16:04:48.999 local
-  info.lastWriteTime = {0, 0};                             // 1970-01-01 09:00:00 local
-  info.lastAccessTime = {-9 * 3600 - 1, 0};                // 1969-12-31 23:59:59 local
-  LocalTime created, written, accessed;
-  GetFileTimeStamp(info, created, written, accessed, fs);
-  EXPECT_EQ(TimeStampText(created), "2005/07/27 16:04:48");
-  EXPECT_EQ(TimeStampText(written), "1970/01/01 09:00:00");
-  EXPECT_EQ(TimeStampText(accessed), "1969/12/31 23:59:59");
-  EXPECT_EQ(TimeStampText(CreationTimeStamp(info, fs)), "2005/07/27 16:04:48");
-
-  // A folder's reading keeps the creation second of each file it could look up.
-  fs.AddFile("C:\\x\\f", 1, {1122480288 - 9 * 3600, 0});
+  const struct {
+    const char* name;
+    UtcTime created;
+    const char* text;
+  } cases[] = {
+      // The fraction of a second never turns into the next second.
+      {"late", {1122480288 - 9 * 3600, 999999999}, "2005/07/27 16:04:48"},
+      {"epoch", {0, 0}, "1970/01/01 09:00:00"},
+      {"before", {-9 * 3600 - 1, 0}, "1969/12/31 23:59:59"},
+  };
+  for (const auto& c : cases) fs.AddFile(std::string("C:\\x\\") + c.name, 1, c.created);
   fs.AddVanishingFile("C:\\x\\gone");
-  const auto files = ReadFiles(fs, "C:\\x\\");
-  ASSERT_TRUE(files.at("f"));
-  created = {};
-  GetFileTimeStamp(*files.at("f"), created, written, accessed, fs);
-  EXPECT_EQ(TimeStampText(created), "2005/07/27 16:04:48");
-  EXPECT_EQ(files.at("gone"), std::nullopt);
+  const FolderReading reading = ReadingOf(fs, "C:\\x\\", true);
+  ASSERT_EQ(reading.entries.size(), std::size(cases) + 1);
+  LocalTime created;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(GetFileTimeStamp(reading.entries[i], created, fs));
+    EXPECT_EQ(TimeStampText(created), cases[i].text);
+  }
+  EXPECT_FALSE(GetFileTimeStamp(reading.entries.back(), created, fs));
+  EXPECT_EQ(TimeStampText(created), "1969/12/31 23:59:59");  // untouched
+}
+
+// Counts the conversions to local time.
+class CountingConversions : public FakePlatform {
+ public:
+  LocalTime ToLocalTime(UtcTime utc) override {
+    ++conversions;
+    return FakePlatform::ToLocalTime(utc);
+  }
+  int conversions = 0;
+};
+
+TEST(LastTimeStamp, ConvertsEachSecondOnceAndAppendsNothingForAFileNotLookedUp) {
+  CountingConversions fs;
+  for (const char* name : {"a", "b"}) fs.AddFile(std::string("C:\\x\\") + name, 1, {60, 0});
+  fs.AddVanishingFile("C:\\x\\gone");
+  fs.AddFile("C:\\x\\c", 1, {61, 0});
+  const FolderReading reading = ReadingOf(fs, "C:\\x\\", true);
+  ASSERT_EQ(reading.entries.size(), 4u);
+  fs.conversions = 0;
+  LastTimeStamp stamp;
+  std::string out;
+  const bool appended[] = {true, true, false, true};
+  for (std::size_t i = 0; i < reading.entries.size(); ++i) {
+    EXPECT_EQ(stamp.Append(out, reading.entries[i], fs), appended[i]) << i;
+    out += '|';
+  }
+  EXPECT_EQ(out, "1970/01/01 00:01:00|1970/01/01 00:01:00||1970/01/01 00:01:01|");
+  EXPECT_EQ(fs.conversions, 2);
 }
 
 TEST(TimeStampText, FixedWidthWithZeroPadding) {
@@ -113,9 +135,6 @@ TEST(TimeStampText, FixedWidthWithZeroPadding) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TimeStampText(c.time), c.text);
-    std::string appended = "x";
-    AppendTimeStampText(appended, c.time);
-    EXPECT_EQ(appended, std::string("x") + c.text);
   }
 }
 

@@ -46,11 +46,6 @@ class CountingPlatform : public FakePlatform {
   int lookups = 0;
 };
 
-// What a reading gives of a file of size bytes created at kCreated, as the run hands it on.
-FileInfo FileAsRead(std::uint64_t size) {
-  return FileInfo{false, size, {kCreated.seconds, 0}, {}, {}};
-}
-
 class LayoutsTest : public ::testing::Test {
  protected:
   LayoutsTest() {
@@ -177,9 +172,12 @@ TEST(ComposeFileLine, SizeWiderThanItsFieldStandsOneSpaceApartFromTheDate) {
     SCOPED_TRACE(std::to_string(c.size) + " " + c.on);
     FakePlatform one;
     one.SetUtcOffset(kOffset);
+    one.AddFile("C:\\x\\f", c.size, kCreated);
+    const FolderReading reading = one.ReadFolder("C:\\x\\", true);
+    ASSERT_EQ(reading.entries.size(), 1u);
     ListingBuffer line;
     LastTimeStamp stamp;
-    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", FileAsRead(c.size),
+    ComposeFileLine(line, "C:\\x\\", "f", "C:\\x\\", "DATA", reading.entries[0],
                     Options(Layout::TXT, c.on), one, stamp);
     EXPECT_EQ(line, c.line);
   }
@@ -221,10 +219,12 @@ TEST_F(LayoutsTest, QuotesAreDoubledInCsvAndControlCharactersShownAsQuestionMark
 
 TEST(ComposeFileLine, AppendsOneLineWithoutBreaks) {
   FakePlatform fs;
-  const FileInfo info{false, 2048, {1122480288, 0}, {}, {}};
+  fs.AddFile("C:\\x\\sub\\a.txt", 2048, {1122480288, 0});
+  const FolderReading reading = fs.ReadFolder("C:\\x\\sub\\", true);
+  ASSERT_EQ(reading.entries.size(), 1u);
   ListingBuffer out = "before";
   LastTimeStamp stamp;
-  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA", info,
+  ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA", reading.entries[0],
                   Options(Layout::TXT, "Date Size"), fs, stamp);
   EXPECT_EQ(out, "before2005/07/27 16:04:48   2KB : sub\\a.txt");
 }

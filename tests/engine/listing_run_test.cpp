@@ -109,9 +109,11 @@ TEST_F(ListingRunTest, WalkShowsEachSearchedFolderButTheLast) {
   fs.AddFolder("C:\\x\\a\\c");
   fs.AddFolder("C:\\x\\b");
   Listing listing(fs, clipboard, host, AllOff());
-  const NameList folders = listing.CollectFolders("C:\\x");
+  const WalkResult walked = listing.CollectFolders("C:\\x");
+  std::vector<std::string> folders;
+  for (const WalkedFolder& folder : walked.folders) folders.push_back(folder.path);
   // Breadth first, in the order found; slot 0 stays for the caller.
-  EXPECT_EQ(folders, (NameList{"", "C:\\x\\a", "C:\\x\\b", "C:\\x\\a\\c"}));
+  EXPECT_EQ(folders, (std::vector<std::string>{"", "C:\\x\\a", "C:\\x\\b", "C:\\x\\a\\c"}));
   EXPECT_EQ(host.shown, (std::vector<std::string>{"C:\\x\\", "C:\\x\\a\\", "C:\\x\\b\\"}));
   EXPECT_EQ(fs.ReadsUnderWay(), 0);
 }

@@ -57,11 +57,13 @@ constexpr std::int64_t kFirstFourDigitSecond = -62'167'219'200;
 constexpr std::int64_t kLastFourDigitSecond = 253'402'300'799;
 constexpr std::string_view kStampPattern = "dddd/dd/dd dd:dd:dd";
 
-std::string ExpectedDate(const std::optional<ledgerly::FileInfo>& info, int offset,
+std::string ExpectedDate(const ledgerly::FolderEntry& file, int offset,
                          ledgerly::Platform& platform) {
-  if (!info) return std::string(ledgerly::kTimeStampWidth, ' ');
-  const std::string text = ledgerly::TimeStampText(ledgerly::CreationTimeStamp(*info, platform));
-  const std::int64_t utc = info->creationTime.seconds;
+  ledgerly::LocalTime created;
+  if (!ledgerly::GetFileTimeStamp(file, created, platform))
+    return std::string(ledgerly::kTimeStampWidth, ' ');
+  const std::string text = ledgerly::TimeStampText(created);
+  const std::int64_t utc = file.creationSeconds;
   if (utc >= kFirstFourDigitSecond - offset && utc <= kLastFourDigitSecond - offset) {
     LEDGERLY_CHECK(text.size() == kStampPattern.size(), text);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -72,11 +74,11 @@ std::string ExpectedDate(const std::optional<ledgerly::FileInfo>& info, int offs
   return text;
 }
 
-std::string ExpectedSize(const std::optional<ledgerly::FileInfo>& info, bool inBytes) {
-  if (!info) return std::string(inBytes ? 12 : 6, ' ');
+std::string ExpectedSize(const ledgerly::FolderEntry& file, bool inBytes) {
+  const std::optional<std::uint64_t> size = ledgerly::FileSizeBytes(file);
+  if (!size) return std::string(inBytes ? 12 : 6, ' ');
   std::string_view unit;
-  const std::string number =
-      inBytes ? ledgerly::B(info->size, unit) : ledgerly::BMBGB(info->size, unit);
+  const std::string number = inBytes ? ledgerly::B(*size, unit) : ledgerly::BMBGB(*size, unit);
   LEDGERLY_CHECK(number.size() >= (inBytes ? 12u : 4u), number);
   return number + std::string(unit);
 }
@@ -94,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.layout = switches & 16 ? ledgerly::Layout::CSV : ledgerly::Layout::TXT;
   const bool vanishing = switches & 32;
   const std::uint64_t fileSize = input.TakeU64();
-  const ledgerly::UtcTime created{input.TakeI64(), input.TakeI32() % 1'000'000'000u};
+  const std::int64_t createdSeconds = input.TakeI64();
+  // The fraction of a second: a folder's reading keeps whole seconds, so no line shows it.
+  input.TakeI32();
   // A zone of at most 14 hours from UTC either way, as real ones are.
   const int offset = input.TakeI32() % (14 * 3600 + 1);
   const std::string label = Without(input.TakeText(128), std::string_view("\0", 1));
@@ -109,28 +113,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ledgerly::FakePlatform platform;
   platform.SetUtcOffset(offset);
   const std::string folder = std::string(kStart) + relative;
-  if (vanishing) {
-    platform.AddVanishingFile(folder + name);
-  } else {
-    platform.AddFile(folder + name, fileSize, created);
-  }
-  // What the folder's reading gives of the file, as the run hands it on.
-  std::optional<ledgerly::FileInfo> info;
-  const ledgerly::FolderReading reading = platform.ReadFolder(folder, true);
-  for (const ledgerly::FolderEntry& entry : reading.entries) {
-    if (entry.lookedUp && reading.Name(entry) == name)
-      info = ledgerly::FileInfo{false, entry.size, {entry.creationSeconds, 0}, {}, {}};
-  }
+  // The file as its folder's reading gives it: looked up unless it vanished first.
+  ledgerly::FolderEntry file;
+  file.lookedUp = !vanishing;
+  file.size = fileSize;
+  file.creationSeconds = createdSeconds;
 
   std::string line;
   ledgerly::LastTimeStamp stamp;
-  ledgerly::ComposeFileLine(line, folder, name, kStart, label, info, options, platform, stamp);
+  ledgerly::ComposeFileLine(line, folder, name, kStart, label, file, options, platform, stamp);
   for (const char c : line) {
     LEDGERLY_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127, line);
   }
 
-  const std::string date = options.Date ? ExpectedDate(info, offset, platform) : "";
-  const std::string sized = options.Size ? ExpectedSize(info, options.Byte) : "";
+  const std::string date = options.Date ? ExpectedDate(file, offset, platform) : "";
+  const std::string sized = options.Size ? ExpectedSize(file, options.Byte) : "";
   if (options.layout == ledgerly::Layout::TXT) {
     // A size wider than its field stands one space apart from the date.
     const std::size_t field = options.Byte ? 12 : 6;

@@ -36,24 +36,15 @@ void CheckSizes(std::uint64_t size) {
   LEDGERLY_CHECK(unit == "GB" || size / divisor < 1024, scaled);
   LEDGERLY_CHECK(scaled.size() == std::max<std::size_t>(4, std::to_string(size / divisor).size()),
                  scaled);
-  std::string appended;
-  ledgerly::AppendBMBGB(appended, size);
-  LEDGERLY_CHECK(appended == scaled + std::string(unit), appended);
 
   const std::string bytes = ledgerly::B(size, unit);
   LEDGERLY_CHECK(unit.empty(), unit);
   LEDGERLY_CHECK(FieldValue(bytes) == size, bytes);
   LEDGERLY_CHECK(bytes.size() == std::max<std::size_t>(12, std::to_string(size).size()), bytes);
-  appended.clear();
-  ledgerly::AppendB(appended, size);
-  LEDGERLY_CHECK(appended == bytes, appended);
 }
 
 void CheckTimeStamp(const ledgerly::LocalTime& time) {
   const std::string text = ledgerly::TimeStampText(time);
-  std::string appended = "x";
-  ledgerly::AppendTimeStampText(appended, time);
-  LEDGERLY_CHECK(appended == "x" + text, text);
   const bool usual = time.year >= 0 && time.year <= 9999 && time.month >= 1 && time.month <= 12 &&
                      time.day >= 1 && time.day <= 31 && time.hour >= 0 && time.hour <= 23 &&
                      time.minute >= 0 && time.minute <= 59 && time.second >= 0 && time.second <= 60;

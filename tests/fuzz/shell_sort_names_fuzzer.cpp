@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/listing.h"
+#include "engine/run_host.h"
+#include "engine/shell_sort.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -155,7 +155,7 @@ TEST_F(ManyFolders, StopFromThePumpEndsTheWalkOfTheBigTreeAtOnce) {
   host.onPump = [&](long pump) {
     if (pump == kStopAt) listing.RequestStop();
   };
-  const NameList found = listing.CollectFolders(tree_.Entry() + "big/");
+  const std::vector<WalkedFolder> found = listing.CollectFolders(tree_.Entry() + "big/").folders;
   EXPECT_LE(host.pumps - kStopAt, 1) << "pumps after the stop request";
   EXPECT_GT(found.size(), kTopFolders);
   EXPECT_LT(found.size(), kTopFolders * (kSubFoldersEach + 1) / 2);

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/listing.h"
+#include "engine/clipboard.h"
+#include "engine/run_host.h"
 
 namespace ledgerly::testing {
 

@@ -15,14 +15,15 @@ inline std::vector<std::string> UnreadWarnings(std::string_view err) {
     std::size_t end = err.find('\n', at);
     if (end == std::string_view::npos) end = err.size();
     const std::string_view line = err.substr(at, end - at);
-    if (line.starts_with("ledgerly-list: cannot read folder '")) warnings.emplace_back(line);
+    if (line.starts_with("ledgerly-list: cannot read folder ")) warnings.emplace_back(line);
     at = end + 1;
   }
   std::sort(warnings.begin(), warnings.end());
   return warnings;
 }
 
-// The warning ledgerly-list writes for a folder it could not read.
+// The warning ledgerly-list writes for a folder it could not read, for a folder whose name
+// holds no quote and no control character (those are quoted otherwise).
 inline std::string UnreadWarning(std::string_view folder, std::string_view reason) {
   return "ledgerly-list: cannot read folder '" + std::string(folder) + "': " + std::string(reason);
 }

@@ -1,7 +1,7 @@
 // The system clipboard through Qt: the CLIPBOARD selection on X11, the clipboard on Wayland.
 #pragma once
 
-#include "platform/platform.h"
+#include "engine/clipboard.h"
 
 namespace ledgerly {
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "engine/listing_text.h"
 #include "window/shared/folder_order.h"
@@ -31,11 +32,34 @@ QByteArray LocalPathBytes(const QUrl& url) {
   return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
-// The local folders among the dropped URLs; anything else is ignored.
-QList<QByteArray> DroppedFolders(const QMimeData* mime) {
+// The URLs of a list with one a line, as KDE's and GNOME's own formats hold them; lines that
+// are no URL (GNOME's first, "copy" or "cut") name no local file and drop out with the rest.
+QList<QUrl> UrlLines(QByteArray lines) {
+  while (lines.endsWith('\0')) lines.chop(1);
+  QList<QUrl> urls;
+  for (const QByteArray& line : lines.split('\n')) {
+    const QByteArray url = line.trimmed();
+    if (!url.isEmpty() && !url.startsWith('#')) urls << QUrl::fromEncoded(url);
+  }
+  return urls;
+}
+
+// A file manager names what it drags in one or more of these formats, the same files in each:
+// the standard URL list (which Qt also fills from Mozilla's), KDE's own, which keeps KDE's
+// own kinds of URL, and GNOME's list for copy and paste.
+constexpr std::string_view kUriList = "text/uri-list";
+constexpr std::string_view kDropFormats[] = {kUriList, "application/x-kde4-urilist",
+                                             "x-special/gnome-copied-files"};
+
+QList<QUrl> DroppedUrls(const QMimeData& mime, std::string_view format) {
+  const QString name = QString::fromLatin1(format.data(), static_cast<qsizetype>(format.size()));
+  if (!mime.hasFormat(name)) return {};
+  return format == kUriList ? mime.urls() : UrlLines(mime.data(name));
+}
+
+QList<QByteArray> LocalFolders(const QList<QUrl>& urls) {
   QList<QByteArray> folders;
-  if (mime == nullptr || !mime->hasUrls()) return folders;
-  for (const QUrl& url : mime->urls()) {
+  for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     const QByteArray path = LocalPathBytes(url);
     std::error_code error;
@@ -43,6 +67,17 @@ QList<QByteArray> DroppedFolders(const QMimeData* mime) {
       folders << path;
   }
   return folders;
+}
+
+// The local folders among the dropped URLs, from the first format that names any; anything
+// else is ignored.
+QList<QByteArray> DroppedFolders(const QMimeData* mime) {
+  if (mime == nullptr) return {};
+  for (const std::string_view format : kDropFormats) {
+    QList<QByteArray> folders = LocalFolders(DroppedUrls(*mime, format));
+    if (!folders.isEmpty()) return folders;
+  }
+  return {};
 }
 
 // A copy or a link, never a move: after a move the source may delete the original. Nothing

@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
@@ -12,6 +10,8 @@
 #include <cmath>
 
 #include "window/qt/compact_path.h"
+#include "window/qt/folder_browser.h"
+#include "window/qt/gothic_font.h"
 #include "window/shared/folder_order.h"
 
 namespace ledgerly {
@@ -26,22 +26,6 @@ int Pixels(int twips) { return TwipsToPixels(twips, kStandardDpi); }
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString DefaultFolderBrowser(QWidget* owner, const QString& title) {
-  return QFileDialog::getExistingDirectory(owner, title, QDir::homePath(),
-                                           QFileDialog::ShowDirsOnly);
-}
-
-// The layout was drawn for this proportional Japanese face. It is missing on most systems:
-// the list keeps its name first while another proportional Japanese face stands in for it.
-QFont GothicFont(qreal points, bool bold) {
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                    QStringLiteral("Noto Sans CJK JP")});
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
 }
 
 // Names the control, puts it where the layout table has it and hides it when the table says
@@ -150,7 +134,7 @@ Form1::Form1(Platform& platform, Clipboard& clipboard, QWidget* parent)
       WindowHost(static_cast<WindowToolkit&>(*this)),
       platform_(platform),
       clipboard_(clipboard),
-      browser_(DefaultFolderBrowser) {
+      browser_(BrowseForFolder) {
   SetUpControls();
   SetTabOrder();
   WireHandlers();

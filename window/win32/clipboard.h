@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "engine/clipboard.h"
 
 namespace ledgerly {
 

@@ -28,7 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The file dialog keeps its settings and sockets here.
+# Fresh folders of the session's own: Qt keeps its sockets in the runtime one, and the program
+# must write nothing to the configuration one (keeps_no_settings.sh checks).
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 

@@ -190,7 +190,7 @@ TEST_F(Mounts, ReadingWithoutEntryTypesStillTellsFoldersFromLinks) {
   tree_.Link("untyped/link", "folder");
   ASSERT_EQ(mkfifo(tree_.Path("untyped/fifo").c_str(), 0600), 0);
   {
-    const posix::DirStream dir(opendir(tree_.Path("untyped").c_str()));
+    const posix::DirectoryStream dir(opendir(tree_.Path("untyped").c_str()));
     ASSERT_TRUE(dir);
     const dirent* entry = readdir(dir.get());
     ASSERT_NE(entry, nullptr);

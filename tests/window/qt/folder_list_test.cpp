@@ -127,6 +127,54 @@ TEST(FolderList, TakesDroppedFoldersAndIgnoresEverythingElse) {
   EXPECT_EQ(window.Shown(), (std::vector<std::string>{folder + "/"}));
 }
 
+TEST(FolderList, TakesDroppedFoldersInEveryFormatAFileManagerGives) {
+  TempTree tree;
+  const std::string folder = tree.Dir("ドロップ 1").string();
+  const std::string other = tree.Dir("other").string();
+  const std::string file = tree.File("file.txt").string();
+  // As file managers write names in URLs: every byte outside the unreserved set encoded.
+  const auto url = [](const std::string& path) {
+    return "file://" + QByteArray::fromStdString(path).toPercentEncoding("/").toStdString();
+  };
+  constexpr const char* kUriList = "text/uri-list";
+  constexpr const char* kKde = "application/x-kde4-urilist";
+  constexpr const char* kGnome = "x-special/gnome-copied-files";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> formats;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"URL list, CR LF after each",
+       {{kUriList, url(folder) + "\r\n" + url(other) + "\r\n"}},
+       {other + "/", folder + "/"}},
+      {"KDE's list alone", {{kKde, url(folder) + "\r\n"}}, {folder + "/"}},
+      {"GNOME's copy", {{kGnome, "copy\n" + url(folder)}}, {folder + "/"}},
+      {"GNOME's cut, a line break and a NUL at the end",
+       {{kGnome, "cut\n" + url(folder) + "\n" + std::string(1, '\0')}},
+       {folder + "/"}},
+      {"every format, each naming the same folder: added once",
+       {{kUriList, url(folder) + "\r\n"},
+        {kKde, url(folder) + "\r\n"},
+        {kGnome, "copy\n" + url(folder)}},
+       {folder + "/"}},
+      {"the URL list names no local folder, KDE's does",
+       {{kUriList, "desktop:/ドロップ\r\n"}, {kKde, url(folder) + "\r\n"}},
+       {folder + "/"}},
+      {"GNOME's list with a file only", {{kGnome, "copy\n" + url(file)}}, {}},
+      {"GNOME's list with no name", {{kGnome, "copy\n"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window window;
+    auto mime = std::make_unique<QMimeData>();
+    for (const auto& [format, bytes] : c.formats)
+      mime->setData(QString::fromLatin1(format), QByteArray::fromStdString(bytes));
+    EXPECT_EQ(Drop(window.form.List1, std::move(mime)), !c.listed.empty());
+    EXPECT_EQ(window.Shown(), c.listed);
+  }
+}
+
 TEST(FolderList, TakesADropOnlyAsACopyOrALinkNeverAsAMove) {
   TempTree tree;
   const std::string folder = tree.Dir("dropped").string();

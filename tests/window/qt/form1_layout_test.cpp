@@ -96,7 +96,8 @@ TEST(Form1Layout, ListAndPhaseLabelHaveTheirColourAndFont) {
   Window window;
   EXPECT_EQ(window.form.List1.palette().color(QPalette::Base), QColor(224, 224, 224));
   const QFont font = window.form.Label2.font();
-  EXPECT_EQ(font.families(), QStringList({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"}));
+  EXPECT_EQ(font.families(),
+            QStringList({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP", "VL PGothic"}));
   EXPECT_EQ(font.pointSizeF(), 10.5);
   EXPECT_TRUE(font.bold());
   EXPECT_EQ(window.form.List1.count(), 0);
