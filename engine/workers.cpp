@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/cpus.h"
+
 namespace ledgerly {
 
 namespace {
@@ -17,6 +19,10 @@ constexpr unsigned kMostThreads = 64;
 unsigned ReaderThreadCount() { return ReaderThreadCount(std::getenv("LEDGERLY_THREADS")); }
 
 unsigned ReaderThreadCount(const char* setting) {
+  return ReaderThreadCount(setting, AllowedCpuCount());
+}
+
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
   if (setting != nullptr) {
     const std::string_view value(setting);
     unsigned count = 0;
@@ -26,7 +32,7 @@ unsigned ReaderThreadCount(const char* setting) {
       return count;
     }
   }
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMostThreads);
+  return std::clamp(allowedCpus, 1u, kDefaultMostThreads);
 }
 
 WorkerPool::WorkerPool(unsigned threads) {

@@ -25,10 +25,13 @@ namespace ledgerly {
 inline constexpr std::chrono::milliseconds kWaitSlice(10);
 
 // How many threads read for a run: LEDGERLY_THREADS when it holds a whole number from 1 to 64,
-// else one per core, at most 8. With 1 the run's own thread does the reading.
+// else one per CPU the process may use (platform/cpus.h), at most 8. With 1 the run's own
+// thread does the reading.
 unsigned ReaderThreadCount();
 // The same for a given value of the variable; nullptr when it is not set.
 unsigned ReaderThreadCount(const char* setting);
+// The same with that many CPUs allowed.
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus);
 
 // Waits under lock until ready() holds, calling pump() without the lock each time a slice
 // passes without it, and giving up (false) as soon as giveUp() holds.
