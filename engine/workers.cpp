@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/cpus.h"
+
 namespace ledgerly {
 
 namespace {
@@ -29,10 +31,14 @@ std::optional<unsigned> ThreadSetting(std::string_view value) {
 }
 
 unsigned ReaderThreadCount(const char* setting) {
+  return ReaderThreadCount(setting, AllowedCpuCount());
+}
+
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
   if (setting != nullptr) {
     if (const std::optional<unsigned> count = ThreadSetting(setting)) return *count;
   }
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMostThreads);
+  return std::clamp(allowedCpus, 1u, kDefaultMostThreads);
 }
 
 WorkerPool::WorkerPool(unsigned threads) {

@@ -26,10 +26,13 @@ namespace ledgerly {
 inline constexpr std::chrono::milliseconds kWaitSlice(10);
 
 // How many threads read for a run: LEDGERLY_THREADS when it holds a whole number from 1 to 64,
-// else one per core, at most 8. With 1 the run's own thread does the reading.
+// else one per CPU the process may use (platform/cpus.h), at most 8. With 1 the run's own
+// thread does the reading.
 unsigned ReaderThreadCount();
 // The same for a given value of the variable; nullptr when it is not set.
 unsigned ReaderThreadCount(const char* setting);
+// The same with that many CPUs allowed.
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus);
 // The count a value of LEDGERLY_THREADS sets; nothing when it is no whole number from 1 to 64
 // ("0", "65", "abc", " 4"), and the default holds.
 std::optional<unsigned> ThreadSetting(std::string_view value);
