@@ -2,6 +2,7 @@
 // records of one search of the folder's own handle. A folder below the entry's start folder is
 // opened from the start folder's handle one name at a time, so that no reparse point on its
 // path is followed, also when the tree changes while it is listed.
+#include <memory>
 #include <optional>
 
 #include "platform/win32/folder_handle.h"
@@ -13,6 +14,12 @@
 namespace ledgerly {
 
 namespace {
+
+struct FindCloser {
+  void operator()(HANDLE handle) const { FindClose(handle); }
+};
+// An open search of the system, closed when it goes.
+using UniqueFind = std::unique_ptr<void, FindCloser>;
 
 bool IsDotEntry(std::wstring_view name) { return name == L"." || name == L".."; }
 
@@ -39,11 +46,10 @@ bool NamesNoFolder(std::string_view folder) {
     return false;
   }
   WIN32_FIND_DATAW data{};
-  const HANDLE search = FindFirstFileExW(win32::LongFormPath(folder).c_str(), FindExInfoBasic,
-                                         &data, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return !win32::IsRealFolder(data.dwFileAttributes);
+  const HANDLE found = FindFirstFileExW(win32::LongFormPath(folder).c_str(), FindExInfoBasic, &data,
+                                        FindExSearchNameMatch, nullptr, 0);
+  const UniqueFind search(found == INVALID_HANDLE_VALUE ? nullptr : found);
+  return search && !win32::IsRealFolder(data.dwFileAttributes);
 }
 
 // The part of path below start (ending in '\'), without the '\' that ends it; nothing when
