@@ -1,5 +1,6 @@
 #include "engine/listing.h"
 
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -19,6 +20,14 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+
+// Up to threads threads of their own; none when the system gives none, and the run's own
+// thread then does their work.
+std::unique_ptr<WorkerPool> WorkersOf(unsigned threads) {
+  auto pool = std::make_unique<WorkerPool>(threads);
+  if (pool->Threads() == 0) return nullptr;
+  return pool;
+}
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -46,8 +55,8 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       clipboard_(clipboard),
       host_(host),
       options_(options),
-      pool_(readers > 1 ? std::make_unique<WorkerPool>(readers) : nullptr),
-      calls_(readers > 1 ? std::make_unique<WorkerPool>(1) : nullptr),
+      pool_(readers > 1 ? WorkersOf(readers) : nullptr),
+      calls_(pool_ ? WorkersOf(1) : nullptr),
       awaiting_(std::make_unique<AwaitingPlatform>(platform, calls_.get(), host)),
       platform_(*awaiting_) {}
 
@@ -76,8 +85,13 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
-  buffer_.reserve(kListingReserve);
+  // The room is an economy only: where memory is short, the text grows as it must.
+  try {
+    buffer_.reserve(kListingReserve);
+  } catch (const std::bad_alloc&) {
+  }
   unread_.clear();
+  unreadInRun_ = 0;
   for (const std::string& entry : entries) {
     if (abandoned_) break;
     DoWork(entry);
@@ -87,7 +101,7 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
   if (abandoned_) return false;
   const bool put = clipboard_.PutText(std::move(buffer_));
   buffer_.clear();
-  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unread_.size()));
+  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unreadInRun_));
   return put;
 }
 
@@ -96,7 +110,6 @@ void Listing::DoWork(const std::string& Path) {
   // a stop it takes in then belongs to this entry.
   KeepRunning = !abandoned_;
   const EntryScope scope(platform_, Path);
-  entry_ = Path;
   unreadInEntry_.clear();
   const std::string V = GetVName(Path);
   host_.ShowPhase(kPhaseFolders);
@@ -219,20 +232,17 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
-  if (reading.error) NoteUnread(Base, reading);
+  if (reading.error || !reading.unreadEntries.empty()) NoteUnread(Base, reading);
   CollectFiles(reading, Result, slot);
 }
 
 // A folder is noted the first time only.
 void Listing::NoteUnread(const std::string& folder, const FolderReading& reading) {
   if (!unreadInEntry_.insert(folder).second) return;
-  std::string named = folder;
-  // A file given as a start folder is named as given: "/x/file.txt/" would name no file.
-  if (folder == entry_ && reading.noFolder && named.size() > 1 &&
-      named.back() == platform_.Separator()) {
-    named.pop_back();
-  }
-  unread_.push_back({std::move(named), reading.error});
+  ++unreadInRun_;
+  if (reading.error) unread_.push_back({folder, reading.error, {}});
+  for (const UnreadEntry& entry : reading.unreadEntries)
+    unread_.push_back({folder, entry.error, folder + entry.name});
 }
 
 std::string Listing::GetVName(std::string_view StartPath) {
