@@ -7,6 +7,14 @@
 //     standard output, unchanged. --times appends one line to FILE, in milliseconds from the
 //     press of Start:
 //       clipboard_holds_listing closing_message_up
+//   window_run --gaps FOLDER
+//     One run of FOLDER as above, with a 1 ms timer on the window's thread from the press of
+//     Start until Start's click returns. Prints one line per phase the window showed, in order
+//     (the first, "Start", until the run shows its first phase), with the time the phase lasted,
+//     the longest stretch between two ticks of the timer (a stretch in which the window
+//     processed no events) and how many stretches passed 50 ms; a stretch belongs to the phase
+//     shown when it began:
+//       phase: time_ms longest_ms over_50ms
 //   window_run --stop-latency N [--seed S] FOLDER
 //     N runs of FOLDER, each stopped during its walk: a STOP click is posted to the event
 //     queue after a random number of folders walked, and is handled when the run next pumps
@@ -43,10 +51,11 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/gap_record.h"
 #include "engine/listing.h"
 #include "platform/posix/platform.h"
-#include "window/qt/form1.h"
 #include "window/qt/clipboard.h"
+#include "window/qt/form1.h"
 
 namespace {
 
@@ -55,10 +64,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
     "usage: window_run [--print] [--times FILE] FOLDER\n"
+    "       window_run --gaps FOLDER\n"
     "       window_run --stop-latency N [--seed S] FOLDER\n"
     "       window_run --close-latency N [--seed S] FOLDER\n";
 
-enum class Mode { kListOnce, kStops, kCloses };
+enum class Mode { kListOnce, kGaps, kStops, kCloses };
 
 struct Arguments {
   std::string folder;
@@ -78,6 +88,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       args.print = true;
     } else if (arg == "--times" && hasValue) {
       args.times = argv[++i];
+    } else if (arg == "--gaps" && args.mode == Mode::kListOnce) {
+      args.mode = Mode::kGaps;
     } else if ((arg == "--stop-latency" || arg == "--close-latency") && hasValue &&
                args.mode == Mode::kListOnce) {
       args.mode = arg == "--stop-latency" ? Mode::kStops : Mode::kCloses;
@@ -179,6 +191,69 @@ int ListOnce(const Arguments& args) {
         status = 1;
       }
     }
+    QCoreApplication::quit();
+  });
+  QApplication::exec();
+  return status;
+}
+
+// The record of a run's stretches without event processing, ticked by a 1 ms timer on the
+// window's thread.
+class GapMeter {
+ public:
+  GapMeter() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { record_.Tick(); });
+  }
+  void Start() {
+    record_.Start();
+    timer_.start(1);
+  }
+  void Show(std::string_view phase) { record_.Show(phase); }
+  void Stop() {
+    record_.Stop();
+    timer_.stop();
+  }
+  void Print() const { record_.Print(); }
+
+ private:
+  QTimer timer_;
+  ledgerly::bench::GapRecord record_;
+};
+
+// The window, telling the meter each phase it shows.
+class GapProbe : public Form1 {
+ public:
+  GapProbe(ledgerly::Platform& platform, ledgerly::Clipboard& clipboard, GapMeter& meter)
+      : Form1(platform, clipboard), meter_(meter) {}
+
+  void ShowPhase(std::string_view text) override {
+    meter_.Show(text);
+    Form1::ShowPhase(text);
+  }
+
+ private:
+  GapMeter& meter_;
+};
+
+int MeasureGaps(const Arguments& args) {
+  ledgerly::PosixPlatform platform;
+  ledgerly::QtClipboard clipboard;
+  GapMeter meter;
+  GapProbe form(platform, clipboard, meter);
+  form.show();
+  AddFolder(form, BrowsedFolder(args.folder));
+  const MessageDismisser dismisser(nullptr);
+  int status = 0;
+  QTimer::singleShot(0, [&] {
+    meter.Start();
+    form.Command1.click();
+    meter.Stop();
+    if (QGuiApplication::clipboard()->text().isEmpty()) {
+      std::fputs("window_run: the run put no listing on the clipboard\n", stderr);
+      status = 1;
+    }
+    meter.Print();
     QCoreApplication::quit();
   });
   QApplication::exec();
@@ -494,6 +569,8 @@ int main(int argc, char** argv) {
       return MeasureStops(*args);
     case Mode::kCloses:
       return MeasureCloses(*args);
+    case Mode::kGaps:
+      return MeasureGaps(*args);
     case Mode::kListOnce:
       break;
   }
