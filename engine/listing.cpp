@@ -147,6 +147,10 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
   ShellSortNames(folderFiles, host_,
                  [&files](const FolderEntry& file) { return files.Name(file); });
   for (const FolderEntry& file : folderFiles) {
+    // One yield per line, so that a folder of a million files is composed in slices. A close
+    // ends the folder at once; a stop lets it finish, as it always did.
+    host_.PumpEvents();
+    if (abandoned_) return;
     buffer_ += kCrLf;
     ComposeFileLine(buffer_, folder.path, files.Name(file), entry, volumeLabel, file, options_,
                     platform_, lastStamp_);
