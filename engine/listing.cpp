@@ -19,6 +19,8 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+// The header lines of one entry and the line break that ends it, with room to spare.
+constexpr std::size_t kHeaderRoom = 4096;
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -114,6 +116,8 @@ void Listing::DoWork(const std::string& Path) {
     });
   }
 
+  if (KeepRunning) ReserveForLines(walked, Path, V);
+
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
   buffer_ += "Date and Time : ";
@@ -136,6 +140,23 @@ void Listing::DoWork(const std::string& Path) {
     ListFolderFiles(F, walked.files, Path, V);
   }
   buffer_ += kCrLf;
+}
+
+// The names are each counted once (the walk's store holds them back to back), the rest per line;
+// an eighth more is room for quotes doubled and numbers wider than their fields. What the
+// buffer holds already is copied once here, rather than again each time a large text doubles.
+void Listing::ReserveForLines(const WalkResult& walked, const std::string& entry,
+                              const std::string& volumeLabel) {
+  std::size_t room = walked.files.names.size();
+  for (const WalkedFolder& folder : walked.folders) {
+    if (folder.fileCount == 0) continue;
+    const bool ended = !folder.path.empty() && folder.path.back() == platform_.Separator();
+    const std::size_t folderLength = folder.path.size() + (ended ? 0 : 1);
+    room +=
+        folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(folderLength, entry.size(),
+                                                                  volumeLabel.size(), options_));
+  }
+  buffer_.reserve(buffer_.size() + kHeaderRoom + room + room / 8);
 }
 
 void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
