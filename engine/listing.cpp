@@ -1,7 +1,11 @@
 #include "engine/listing.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/layouts.h"
@@ -85,12 +89,48 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
     DoWork(entry);
   }
   if (!abandoned_) host_.ShowPhase(kPhaseSend);
-  // Showing the phase is the host's last chance to take in a close before the put.
   if (abandoned_) return false;
-  const bool put = clipboard_.PutText(std::move(buffer_));
+  std::unique_ptr<Clipboard::Prepared> text = PrepareForClipboard(std::move(buffer_));
   buffer_.clear();
+  // A close while the text was made ready: nothing is put.
+  if (abandoned_) return false;
+  const bool put = clipboard_.Put(std::move(text));
   host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unread_.size()));
   return put;
+}
+
+std::unique_ptr<Clipboard::Prepared> Listing::PrepareForClipboard(std::string text) {
+  using Result = std::unique_ptr<Clipboard::Prepared>;
+  struct Shared {
+    std::string text;
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Outcome<Result>> outcome;
+  } shared;
+  shared.text = std::move(text);
+  const auto prepare = [&shared, &clipboard = clipboard_](std::stop_token stop) {
+    Outcome<Result> outcome =
+        Outcome<Result>::Of([&] { return clipboard.Prepare(std::move(shared.text), stop); });
+    const std::lock_guard lock(shared.mutex);
+    shared.outcome = std::move(outcome);
+    shared.done.notify_all();
+  };
+  std::optional<std::jthread> preparing;
+  try {
+    preparing.emplace(prepare);
+  } catch (const std::system_error&) {
+    // No thread to be had: this one prepares the text.
+    return clipboard_.Prepare(std::move(shared.text), {});
+  }
+  std::unique_lock lock(shared.mutex);
+  const bool ready = WaitPumping(
+      lock, shared.done, [&] { return shared.outcome.has_value(); },
+      [&] { host_.PumpWhileWaiting(); }, [this] { return abandoned_; });
+  lock.unlock();
+  if (!ready) preparing->request_stop();
+  preparing->join();
+  if (!ready) return nullptr;
+  return std::move(*shared.outcome).Get();
 }
 
 void Listing::DoWork(const std::string& Path) {

@@ -82,6 +82,9 @@ class Listing {
   // Orders the files of folder and appends their lines.
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);
+  // The text made ready for the clipboard on a thread of its own while the host pumps; nothing
+  // when the run was abandoned meanwhile, which stops the preparing.
+  std::unique_ptr<Clipboard::Prepared> PrepareForClipboard(std::string text);
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
   void NoteUnread(const std::string& folder, const FolderReading& reading);
