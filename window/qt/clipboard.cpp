@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QThread>
+#include <optional>
+#include <utility>
 
 #include "engine/workers.h"
 #include "window/qt/wide_text.h"
@@ -34,6 +36,16 @@ void Settle() {
   } while (waited.elapsed() < kSettleMilliseconds);
 }
 
+// The listing as the clipboard takes it.
+class WideListing : public Clipboard::Prepared {
+ public:
+  explicit WideListing(QString wide) : wide_(std::move(wide)) {}
+  const QString& Wide() const { return wide_; }
+
+ private:
+  QString wide_;
+};
+
 }  // namespace
 
 // Cleared means holding an empty text, not giving the selection up: a clipboard manager
@@ -45,13 +57,25 @@ void QtClipboard::Clear() {
 }
 
 bool QtClipboard::PutText(std::string text) {
-  const QString wide = WideText(text, ReaderThreadCount());
+  return Put(Prepare(std::move(text), std::stop_token()));
+}
+
+// The listing's own memory goes back here too, on the preparing thread, once it is converted.
+std::unique_ptr<Clipboard::Prepared> QtClipboard::Prepare(std::string text,
+                                                          std::stop_token stop) const {
+  std::optional<QString> wide = WideText(text, ReaderThreadCount(), std::move(stop));
+  if (!wide) return nullptr;
+  return std::make_unique<WideListing>(std::move(*wide));
+}
+
+bool QtClipboard::Put(std::unique_ptr<Prepared> text) {
+  return text != nullptr && PutWide(static_cast<const WideListing&>(*text).Wide());
+}
+
+bool QtClipboard::PutWide(const QString& wide) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   for (int attempt = 1;; ++attempt) {
     clipboard->setText(wide, QClipboard::Clipboard);
-    // The listing can be large: it is not held twice over while other clients ask for it.
-    // Freed only once the clipboard holds the text, which is ready to paste the sooner.
-    if (attempt == 1) std::string().swap(text);
     // A manager that keeps no empty text answers the clear by putting its older text back;
     // when that answer comes after this put it replaces the listing. Look again once it had
     // time to arrive.

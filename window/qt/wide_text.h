@@ -1,19 +1,28 @@
 // The listing as the clipboard takes it on Qt: UTF-16. A large listing is converted on several
-// threads at once, since the user waits for it between the last file and the closing message.
+// threads at once, and in slices between which a stop is seen, so that a window closed meanwhile
+// need not wait for the rest.
 #pragma once
 
 #include <QString>
 #include <cstddef>
+#include <optional>
+#include <stop_token>
 #include <string_view>
 
 namespace ledgerly {
 
 // Texts shorter than this are converted on the calling thread alone.
 inline constexpr std::size_t kWidePartBytes = std::size_t{1} << 20;
+// A stop is looked at before each slice of about this many bytes.
+inline constexpr std::size_t kWideSliceBytes = std::size_t{1} << 20;
 
 // Exactly QString::fromUtf8(text): the same U+FFFD for each invalid byte, a byte order mark
 // dropped only at the very start. Uses at most `threads` threads, each converting a part of
 // at least partBytes bytes.
 QString WideText(std::string_view text, unsigned threads, std::size_t partBytes = kWidePartBytes);
+// The same, each part converted in slices of about sliceBytes; nothing once stop is requested.
+std::optional<QString> WideText(std::string_view text, unsigned threads, std::stop_token stop,
+                                std::size_t partBytes = kWidePartBytes,
+                                std::size_t sliceBytes = kWideSliceBytes);
 
 }  // namespace ledgerly

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+
 #include "tests/support/temp_tree.h"
 #include "tests/window/qt/window_support.h"
 
@@ -34,6 +39,24 @@ TEST(QtClipboard, PutTextIsTrueOnlyWhenTheClipboardEndsUpHoldingTheText) {
     EXPECT_EQ(clipboard.PutText("listing"), c.put);
     EXPECT_EQ(ClipboardText(), c.held);
   }
+}
+
+TEST(QtClipboard, ATextPreparedOnAThreadOfItsOwnIsPutAsPutTextPutsIt) {
+  std::string listing = "\r\nVolume Name : DATA\r\n\r\n";
+  for (int i = 0; i < 20000; ++i) listing += "データ\\日本語 " + std::to_string(i) + ".txt\r\n";
+  QtClipboard clipboard;
+  clipboard.Clear();
+  std::unique_ptr<Clipboard::Prepared> prepared;
+  std::thread([&] { prepared = clipboard.Prepare(listing, std::stop_token()); }).join();
+  ASSERT_TRUE(clipboard.Put(std::move(prepared)));
+  EXPECT_EQ(ClipboardText(), listing);
+
+  std::stop_source stop;
+  stop.request_stop();
+  std::thread([&] { prepared = clipboard.Prepare(listing, stop.get_token()); }).join();
+  EXPECT_EQ(prepared, nullptr);
+  EXPECT_FALSE(clipboard.Put(std::move(prepared)));
+  EXPECT_EQ(ClipboardText(), listing);
 }
 
 TEST(Start, WhenTheClipboardDoesNotTakeTheTextSaysSoAndNotThatItWasSent) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <stop_token>
 #include <string>
 
 namespace ledgerly {
@@ -31,9 +33,23 @@ TEST(WideText, EqualsQtsOwnConversionWhereverThePartsBegin) {
         SCOPED_TRACE(testing::Message() << threads << " threads, parts of " << partBytes
                                         << " bytes, text " << testing::PrintToString(text));
         EXPECT_EQ(WideText(text, threads, partBytes), Expected(text));
+        for (const std::size_t sliceBytes : {1u, 3u, 7u}) {
+          SCOPED_TRACE(testing::Message() << "slices of " << sliceBytes << " bytes");
+          EXPECT_EQ(WideText(text, threads, std::stop_token(), partBytes, sliceBytes),
+                    Expected(text));
+        }
       }
     }
   }
+}
+
+TEST(WideText, GivesNothingOnceAStopIsRequested) {
+  std::string text;
+  for (int line = 0; line < 1000; ++line) text += "a line of the listing\r\n";
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(WideText(text, 4, stop.get_token(), 64, 32), std::nullopt);
+  EXPECT_EQ(WideText(text, 4, std::stop_source().get_token(), 64, 32), Expected(text));
 }
 
 TEST(WideText, EqualsQtsOwnConversionOnRandomBytes) {
@@ -58,7 +74,8 @@ TEST(WideText, EqualsQtsOwnConversionOnRandomBytes) {
     for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
     const unsigned threads = 2 + static_cast<unsigned>(round % 7);
     const std::size_t partBytes = 1 + static_cast<std::size_t>(round % 13);
-    ASSERT_EQ(WideText(text, threads, partBytes), Expected(text))
+    const std::size_t sliceBytes = 1 + static_cast<std::size_t>(round % 17);
+    ASSERT_EQ(WideText(text, threads, std::stop_token(), partBytes, sliceBytes), Expected(text))
         << testing::PrintToString(text) << " on " << threads << " threads";
   }
 }
