@@ -1,16 +1,14 @@
 #include "engine/listing.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
+#include <stop_token>
 #include <utility>
 
 #include "engine/layouts.h"
 #include "engine/listing_text.h"
 #include "engine/reachable.h"
+#include "engine/run_aside.h"
 #include "engine/shell_sort.h"
 #include "engine/workers.h"
 
@@ -100,37 +98,12 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
 }
 
 std::unique_ptr<Clipboard::Prepared> Listing::PrepareForClipboard(std::string text) {
-  using Result = std::unique_ptr<Clipboard::Prepared>;
-  struct Shared {
-    std::string text;
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<Outcome<Result>> outcome;
-  } shared;
-  shared.text = std::move(text);
-  const auto prepare = [&shared, &clipboard = clipboard_](std::stop_token stop) {
-    Outcome<Result> outcome =
-        Outcome<Result>::Of([&] { return clipboard.Prepare(std::move(shared.text), stop); });
-    const std::lock_guard lock(shared.mutex);
-    shared.outcome = std::move(outcome);
-    shared.done.notify_all();
-  };
-  std::optional<std::jthread> preparing;
-  try {
-    preparing.emplace(prepare);
-  } catch (const std::system_error&) {
-    // No thread to be had: this one prepares the text.
-    return clipboard_.Prepare(std::move(shared.text), {});
-  }
-  std::unique_lock lock(shared.mutex);
-  const bool ready = WaitPumping(
-      lock, shared.done, [&] { return shared.outcome.has_value(); },
-      [&] { host_.PumpWhileWaiting(); }, [this] { return abandoned_; });
-  lock.unlock();
-  if (!ready) preparing->request_stop();
-  preparing->join();
-  if (!ready) return nullptr;
-  return std::move(*shared.outcome).Get();
+  auto prepare = [&](std::stop_token stop) { return clipboard_.Prepare(std::move(text), stop); };
+  std::optional<std::unique_ptr<Clipboard::Prepared>> prepared =
+      RunAside(prepare, host_, [this] { return abandoned_; });
+  // A close taken in as the text became ready: it is not put either.
+  if (!prepared || abandoned_) return nullptr;
+  return std::move(*prepared);
 }
 
 void Listing::DoWork(const std::string& Path) {
