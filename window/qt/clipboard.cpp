@@ -7,9 +7,11 @@
 #include <QString>
 #include <QThread>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "engine/workers.h"
+#include "window/qt/gradual_release.h"
 #include "window/qt/wide_text.h"
 
 namespace ledgerly {
@@ -36,6 +38,10 @@ void Settle() {
   } while (waited.elapsed() < kSettleMilliseconds);
 }
 
+std::size_t SizeInBytes(const QString& text) {
+  return static_cast<std::size_t>(text.capacity()) * sizeof(QChar);
+}
+
 // The listing as the clipboard takes it.
 class WideListing : public Clipboard::Prepared {
  public:
@@ -54,6 +60,22 @@ class WideListing : public Clipboard::Prepared {
 // Owning the empty text, the program hears of such a claim and learns its time.
 void QtClipboard::Clear() {
   QGuiApplication::clipboard()->setText(QString(), QClipboard::Clipboard);
+  ReleaseHeld();
+}
+
+void QtClipboard::ReleaseHeld() {
+  if (held_.isNull()) return;
+  QString text = std::exchange(held_, QString());
+  if (releasing_.joinable()) releasing_.join();
+  try {
+    releasing_ = std::jthread([text = std::move(text)]() mutable {
+      // Nobody else holds it (a copy would be read still): its pages can go first.
+      if (text.isDetached()) ReturnPagesGradually(text.data(), SizeInBytes(text));
+      text = QString();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the text goes back here, as it leaves this scope.
+  }
 }
 
 bool QtClipboard::PutText(std::string text) {
@@ -64,6 +86,7 @@ bool QtClipboard::PutText(std::string text) {
 std::unique_ptr<Clipboard::Prepared> QtClipboard::Prepare(std::string text,
                                                           std::stop_token stop) const {
   std::optional<QString> wide = WideText(text, ReaderThreadCount(), std::move(stop));
+  ReturnPagesGradually(text.data(), text.capacity());
   if (!wide) return nullptr;
   return std::make_unique<WideListing>(std::move(*wide));
 }
@@ -73,6 +96,7 @@ bool QtClipboard::Put(std::unique_ptr<Prepared> text) {
 }
 
 bool QtClipboard::PutWide(const QString& wide) {
+  held_ = wide;
   QClipboard* clipboard = QGuiApplication::clipboard();
   for (int attempt = 1;; ++attempt) {
     clipboard->setText(wide, QClipboard::Clipboard);

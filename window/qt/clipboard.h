@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <thread>
 
 #include "engine/clipboard.h"
 
@@ -21,6 +22,12 @@ class QtClipboard : public Clipboard {
 
  private:
   bool PutWide(const QString& wide);
+  // The memory of the text last put goes back on a thread of its own once the clipboard has
+  // let go of it: hundreds of megabytes take the system tens of milliseconds to take back.
+  void ReleaseHeld();
+
+  QString held_;  // the text last put, as long as the clipboard may hold it
+  std::jthread releasing_;
 };
 
 }  // namespace ledgerly
