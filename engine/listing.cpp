@@ -1,5 +1,6 @@
 #include "engine/listing.h"
 
+#include <deque>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -117,7 +118,7 @@ void Listing::DoWork(const std::string& Path) {
   host_.ShowPhase(kPhaseFolders);
 
   WalkResult walked = CollectFolders(Path);
-  std::vector<WalkedFolder>& Folders = walked.folders;
+  std::deque<WalkedFolder>& Folders = walked.folders;
   Folders[0].path = Path;
   // After a stop in the walk no folder is listed (the file phase ends at its first check), so
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
@@ -150,7 +151,7 @@ void Listing::DoWork(const std::string& Path) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
       return;
     }
-    ListFolderFiles(F, walked.files, Path, V);
+    ListFolderFiles(F, walked.FilesOf(F), Path, V);
   }
   buffer_ += kCrLf;
 }
@@ -160,7 +161,7 @@ void Listing::DoWork(const std::string& Path) {
 // buffer holds already is copied once here, rather than again each time a large text doubles.
 void Listing::ReserveForLines(const WalkResult& walked, const std::string& entry,
                               const std::string& volumeLabel) {
-  std::size_t room = walked.files.names.size();
+  std::size_t room = walked.NameBytes();
   for (const WalkedFolder& folder : walked.folders) {
     if (folder.fileCount == 0) continue;
     const bool ended = !folder.path.empty() && folder.path.back() == platform_.Separator();
@@ -213,7 +214,7 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
   // its own would hold a second copy of every path of a wide tree.
   std::size_t next = 1;
   std::size_t slot = 0;
-  std::vector<WalkedFolder>& folders = Result.folders;
+  std::deque<WalkedFolder>& folders = Result.folders;
   FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
   // A stop reaches the walk's reads while the walk goes on.
   const ReachableWhile current(readAhead_, reads);
@@ -252,7 +253,7 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
       std::string folder;
       folder.reserve(Base.size() + name.size());
       folder.append(Base).append(name);
-      Result.folders.push_back({std::move(folder), 0, 0});
+      Result.folders.emplace_back().path = std::move(folder);
     }
   }
   // A walk ended by a stop lists no files.
