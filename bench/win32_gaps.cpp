@@ -1,14 +1,15 @@
 // win32_gaps: the Win32 window's stretches without event processing during one run, for the
 // benchmark (run under Wine on Linux).
 //
-//   win32_gaps FOLDER
+//   win32_gaps N FOLDER
 //     Makes the window in-process on the Win32 platform and clipboard, adds FOLDER through Add
-//     Folder's browser, keeps the default options and presses Start; each message is dismissed
-//     as soon as it is shown. From the press of Start until Start's click returns, a thread
-//     posts a tick to the window's thread 1 ms after the last tick was handled. Prints the same
-//     lines as window_run --gaps:
+//     Folder's browser, keeps the default options and presses Start N times, one run after the
+//     other; each message is dismissed as soon as it is shown. From each press of Start until
+//     its click returns, a thread posts a tick to the window's thread 1 ms after the last tick
+//     was handled. Prints the same lines as window_run --gaps N:
+//       run K
 //       phase: time_ms longest_ms over_50ms
-//     Exits 1 when the run did not end with its closing message.
+//     Exits 1 when a run did not end with its closing message.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -127,13 +128,14 @@ void Click(HWND button) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fputs("usage: win32_gaps FOLDER\n", stderr);
+  const int runs = argc == 3 ? _wtoi(argv[1]) : 0;
+  if (runs <= 0) {
+    std::fputs("usage: win32_gaps N FOLDER\n", stderr);
     return 2;
   }
   ledgerly::Win32Platform platform;
   ledgerly::Win32Clipboard clipboard;
-  AnsweringBrowser browser(argv[1]);
+  AnsweringBrowser browser(argv[2]);
   DismissedMessages messages;
   ledgerly::win32::Form1 form({platform, clipboard, browser, messages, false});
   const HWND sink = MakeSink();
@@ -149,21 +151,25 @@ int wmain(int argc, wchar_t** argv) {
   SetWindowSubclass(form.Control("Label2"), PhaseLabelProc, 0,
                     reinterpret_cast<DWORD_PTR>(&record));
   int status = 0;
-  {
-    Ticker ticker(sink, record);
-    SetWindowLongPtrW(sink, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticker));
-    record.Start();
-    Click(form.Control("Command1"));
-    record.Stop();
-    SetWindowLongPtrW(sink, GWLP_USERDATA, 0);
+  for (int run = 1; run <= runs && status == 0; ++run) {
+    messages.last.clear();
+    {
+      Ticker ticker(sink, record);
+      SetWindowLongPtrW(sink, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticker));
+      record.Start();
+      Click(form.Control("Command1"));
+      record.Stop();
+      SetWindowLongPtrW(sink, GWLP_USERDATA, 0);
+    }
+    if (!messages.last.starts_with(ledgerly::kMsgDone)) {
+      std::fprintf(stderr, "win32_gaps: the run ended with \"%s\", not its closing message\n",
+                   messages.last.c_str());
+      status = 1;
+    }
+    std::printf("run %d\n", run);
+    record.Print();
   }
   RemoveWindowSubclass(form.Control("Label2"), PhaseLabelProc, 0);
-  if (!messages.last.starts_with(ledgerly::kMsgDone)) {
-    std::fprintf(stderr, "win32_gaps: the run ended with \"%s\", not its closing message\n",
-                 messages.last.c_str());
-    status = 1;
-  }
-  record.Print();
   DestroyWindow(sink);
   return status;
 }

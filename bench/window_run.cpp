@@ -7,13 +7,15 @@
 //     standard output, unchanged. --times appends one line to FILE, in milliseconds from the
 //     press of Start:
 //       clipboard_holds_listing closing_message_up
-//   window_run --gaps FOLDER
-//     One run of FOLDER as above, with a 1 ms timer on the window's thread from the press of
-//     Start until Start's click returns. Prints one line per phase the window showed, in order
-//     (the first, "Start", until the run shows its first phase), with the time the phase lasted,
-//     the longest stretch between two ticks of the timer (a stretch in which the window
-//     processed no events) and how many stretches passed 50 ms; a stretch belongs to the phase
-//     shown when it began:
+//   window_run --gaps N FOLDER
+//     N runs of FOLDER as above, one after the other in the same window (so that every run but
+//     the first starts with the last one's listing on the clipboard), each with a 1 ms timer on
+//     the window's thread from the press of Start until Start's click returns. Prints for each
+//     run a line "run K", then one line per phase the window showed, in order (the first,
+//     "Start", until the run shows its first phase), with the time the phase lasted, the
+//     longest stretch between two ticks of the timer (a stretch in which the window processed
+//     no events) and how many stretches passed 50 ms; a stretch belongs to the phase shown when
+//     it began:
 //       phase: time_ms longest_ms over_50ms
 //   window_run --stop-latency N [--seed S] FOLDER
 //     N runs of FOLDER, each stopped during its walk: a STOP click is posted to the event
@@ -64,7 +66,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
     "usage: window_run [--print] [--times FILE] FOLDER\n"
-    "       window_run --gaps FOLDER\n"
+    "       window_run --gaps N FOLDER\n"
     "       window_run --stop-latency N [--seed S] FOLDER\n"
     "       window_run --close-latency N [--seed S] FOLDER\n";
 
@@ -75,7 +77,7 @@ struct Arguments {
   bool print = false;
   std::string times;  // where --times appends its line; empty: nowhere
   Mode mode = Mode::kListOnce;
-  int runs = 0;  // of --stop-latency or --close-latency
+  int runs = 0;  // of --gaps, --stop-latency or --close-latency
   unsigned seed = 20050727;
 };
 
@@ -88,11 +90,11 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       args.print = true;
     } else if (arg == "--times" && hasValue) {
       args.times = argv[++i];
-    } else if (arg == "--gaps" && args.mode == Mode::kListOnce) {
-      args.mode = Mode::kGaps;
-    } else if ((arg == "--stop-latency" || arg == "--close-latency") && hasValue &&
-               args.mode == Mode::kListOnce) {
-      args.mode = arg == "--stop-latency" ? Mode::kStops : Mode::kCloses;
+    } else if ((arg == "--gaps" || arg == "--stop-latency" || arg == "--close-latency") &&
+               hasValue && args.mode == Mode::kListOnce) {
+      args.mode = arg == "--gaps"           ? Mode::kGaps
+                  : arg == "--stop-latency" ? Mode::kStops
+                                            : Mode::kCloses;
       args.runs = std::atoi(argv[++i]);
       if (args.runs <= 0) return std::nullopt;
     } else if (arg == "--seed" && hasValue) {
@@ -246,14 +248,17 @@ int MeasureGaps(const Arguments& args) {
   const MessageDismisser dismisser(nullptr);
   int status = 0;
   QTimer::singleShot(0, [&] {
-    meter.Start();
-    form.Command1.click();
-    meter.Stop();
-    if (QGuiApplication::clipboard()->text().isEmpty()) {
-      std::fputs("window_run: the run put no listing on the clipboard\n", stderr);
-      status = 1;
+    for (int run = 1; run <= args.runs && status == 0; ++run) {
+      meter.Start();
+      form.Command1.click();
+      meter.Stop();
+      if (QGuiApplication::clipboard()->text().isEmpty()) {
+        std::fputs("window_run: the run put no listing on the clipboard\n", stderr);
+        status = 1;
+      }
+      std::printf("run %d\n", run);
+      meter.Print();
     }
-    meter.Print();
     QCoreApplication::quit();
   });
   QApplication::exec();
