@@ -1,6 +1,7 @@
 // The system clipboard through Qt: the CLIPBOARD selection on X11, the clipboard on Wayland.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <thread>
 
@@ -21,12 +22,20 @@ class QtClipboard : public Clipboard {
   bool Put(std::unique_ptr<Prepared> text) override;
 
  private:
-  bool PutWide(const QString& wide);
+  class PreparedListing;
+  // The listing as this clipboard hands it out: its text, and its UTF-8 bytes made ready for
+  // the clients that ask for bytes.
+  struct HandedText {
+    QString text;
+    QByteArray utf8;
+  };
+
+  bool PutHanded(const HandedText& handed);
   // The memory of the text last put goes back on a thread of its own once the clipboard has
   // let go of it: hundreds of megabytes take the system tens of milliseconds to take back.
   void ReleaseHeld();
 
-  QString held_;  // the text last put, as long as the clipboard may hold it
+  HandedText held_;  // the text last put, as long as the clipboard may hold it
   std::jthread releasing_;
 };
 

@@ -3,6 +3,7 @@
 // need not wait for the rest.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <optional>
@@ -24,5 +25,22 @@ QString WideText(std::string_view text, unsigned threads, std::size_t partBytes 
 std::optional<QString> WideText(std::string_view text, unsigned threads, std::stop_token stop,
                                 std::size_t partBytes = kWidePartBytes,
                                 std::size_t sliceBytes = kWideSliceBytes);
+
+// The text's bytes in a QByteArray of their own, copied on up to `threads` threads at once in
+// parts of at least partBytes bytes (a large text's new pages cost more than the copying).
+QByteArray CopiedBytes(std::string_view text, unsigned threads,
+                       std::size_t partBytes = kWidePartBytes);
+
+// A listing in UTF-16, and whether its bytes were UTF-8 throughout, with no byte order mark at
+// the very start: then they are exactly what the UTF-16 text gives back as UTF-8.
+struct WideListingText {
+  QString text;
+  bool bytesAreItsUtf8 = true;
+};
+// WideText's conversion, saying also whether the bytes were UTF-8 throughout.
+std::optional<WideListingText> ConvertListing(std::string_view text, unsigned threads,
+                                              std::stop_token stop,
+                                              std::size_t partBytes = kWidePartBytes,
+                                              std::size_t sliceBytes = kWideSliceBytes);
 
 }  // namespace ledgerly

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -57,6 +60,23 @@ TEST(QtClipboard, ATextPreparedOnAThreadOfItsOwnIsPutAsPutTextPutsIt) {
   EXPECT_EQ(prepared, nullptr);
   EXPECT_FALSE(clipboard.Put(std::move(prepared)));
   EXPECT_EQ(ClipboardText(), listing);
+}
+
+// The bytes a client asking for UTF-8 gets are the text's own UTF-8, made ready beforehand:
+// the listing's bytes as they were, or where they were not UTF-8, the text's.
+TEST(QtClipboard, ClientsAskingForBytesGetTheTextsUtf8) {
+  const std::string cases[] = {"\r\nデータ\\日本語.txt\r\n", "\r\nbroken \xE3\x81\r\n\xFF\r\n",
+                               "\xEF\xBB\xBFmarked\r\n", ""};
+  for (const std::string& listing : cases) {
+    SCOPED_TRACE(::testing::PrintToString(listing));
+    QtClipboard clipboard;
+    ASSERT_TRUE(clipboard.PutText(listing));
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->data(QStringLiteral("text/plain")), held->text().toUtf8());
+    EXPECT_EQ(held->text(),
+              QString::fromUtf8(listing.data(), static_cast<qsizetype>(listing.size())));
+  }
 }
 
 TEST(Start, WhenTheClipboardDoesNotTakeTheTextSaysSoAndNotThatItWasSent) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace ledgerly {
 namespace {
@@ -38,6 +39,42 @@ TEST(WideText, EqualsQtsOwnConversionWhereverThePartsBegin) {
           EXPECT_EQ(WideText(text, threads, std::stop_token(), partBytes, sliceBytes),
                     Expected(text));
         }
+      }
+    }
+  }
+}
+
+// Whether the bytes are what the text gives back as UTF-8 is told exactly: they are when every
+// byte is part of a UTF-8 sequence and no byte order mark opens the text (it is dropped).
+TEST(ConvertListing, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
+  const std::string pieces[] = {"a",    "\r\n", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+                                "\xC3", "\x80", "\xFF",         "\xE2\x82",         "\xED\xA0\x80"};
+  std::mt19937 random(20261231);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 60);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
+    const std::optional<WideListingText> wide =
+        ConvertListing(text, 3, std::stop_token(), 4, 1 + static_cast<std::size_t>(round % 9));
+    ASSERT_TRUE(wide);
+    ASSERT_EQ(wide->text, Expected(text));
+    const QByteArray back = wide->text.toUtf8();
+    ASSERT_EQ(wide->bytesAreItsUtf8, std::string(back.constData(), back.size()) == text)
+        << testing::PrintToString(text);
+  }
+}
+
+TEST(CopiedBytes, AreTheTextsBytesWhereverThePartsBegin) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
+  for (const std::string_view part :
+       {std::string_view(text), std::string_view(text).substr(0, 7), std::string_view()}) {
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      for (const std::size_t partBytes : {1u, 5u, 4096u}) {
+        const QByteArray bytes = CopiedBytes(part, threads, partBytes);
+        EXPECT_EQ(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), part)
+            << threads << " threads, parts of " << partBytes;
       }
     }
   }
