@@ -1,6 +1,7 @@
 #include "engine/listing.h"
 
 #include <deque>
+#include <new>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -24,6 +25,14 @@ namespace {
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
 // The header lines of one entry and the line break that ends it, with room to spare.
 constexpr std::size_t kHeaderRoom = 4096;
+
+// Up to threads threads of their own; none when the system gives none, and the run's own
+// thread then does their work.
+std::unique_ptr<WorkerPool> WorkersOf(unsigned threads) {
+  auto pool = std::make_unique<WorkerPool>(threads);
+  if (pool->Threads() == 0) return nullptr;
+  return pool;
+}
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -51,8 +60,8 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       clipboard_(clipboard),
       host_(host),
       options_(options),
-      pool_(readers > 1 ? std::make_unique<WorkerPool>(readers) : nullptr),
-      calls_(readers > 1 ? std::make_unique<WorkerPool>(1) : nullptr),
+      pool_(readers > 1 ? WorkersOf(readers) : nullptr),
+      calls_(pool_ ? WorkersOf(1) : nullptr),
       awaiting_(std::make_unique<AwaitingPlatform>(platform, calls_.get(), host)),
       platform_(*awaiting_) {}
 
@@ -81,8 +90,13 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
-  buffer_.reserve(kListingReserve);
+  // The room is an economy only: where memory is short, the text grows as it must.
+  try {
+    buffer_.reserve(kListingReserve);
+  } catch (const std::bad_alloc&) {
+  }
   unread_.clear();
+  unreadInRun_ = 0;
   for (const std::string& entry : entries) {
     if (abandoned_) break;
     DoWork(entry);
@@ -94,7 +108,7 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
   // A close while the text was made ready: nothing is put.
   if (abandoned_) return false;
   const bool put = clipboard_.Put(std::move(text));
-  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unread_.size()));
+  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unreadInRun_));
   return put;
 }
 
@@ -112,7 +126,6 @@ void Listing::DoWork(const std::string& Path) {
   // a stop it takes in then belongs to this entry.
   KeepRunning = !abandoned_;
   const EntryScope scope(platform_, Path);
-  entry_ = Path;
   unreadInEntry_.clear();
   const std::string V = GetVName(Path);
   host_.ShowPhase(kPhaseFolders);
@@ -258,20 +271,17 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
-  if (reading.error) NoteUnread(Base, reading);
+  if (reading.error || !reading.unreadEntries.empty()) NoteUnread(Base, reading);
   CollectFiles(reading, Result, slot);
 }
 
 // A folder is noted the first time only.
 void Listing::NoteUnread(const std::string& folder, const FolderReading& reading) {
   if (!unreadInEntry_.insert(folder).second) return;
-  std::string named = folder;
-  // A file given as a start folder is named as given: "/x/file.txt/" would name no file.
-  if (folder == entry_ && reading.noFolder && named.size() > 1 &&
-      named.back() == platform_.Separator()) {
-    named.pop_back();
-  }
-  unread_.push_back({std::move(named), reading.error});
+  ++unreadInRun_;
+  if (reading.error) unread_.push_back({folder, reading.error, {}});
+  for (const UnreadEntry& entry : reading.unreadEntries)
+    unread_.push_back({folder, entry.error, folder + entry.name});
 }
 
 std::string Listing::GetVName(std::string_view StartPath) {

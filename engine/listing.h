@@ -24,12 +24,16 @@ class FolderReadAhead;
 class WorkerPool;
 
 // A folder that could not be read, or was read only in part, with the system's code for why;
-// what the user is told puts it into words.
+// what the user is told puts it into words. A folder one of whose files could not be looked up
+// was read only in part, and is noted once for each such file, naming it.
 struct UnreadFolder {
-  // As the run names it (ending in the separator); a start folder that is no folder at all
-  // is named as it was given, without the separator added.
+  // As the run names it, ending in the separator: a start folder as its header line shows
+  // it, also one that is no folder at all.
   std::string folder;
   std::error_code error;
+  // The path of the file of folder that could not be looked up; empty when the folder itself
+  // could not be read, or only in part.
+  std::string file;
 };
 
 // One run over a folder list. The platform, clipboard and host must outlive it.
@@ -67,8 +71,11 @@ class Listing {
 
   const ListingBuffer& Buffer() const { return buffer_; }
   // Every folder of the run that could not be read or was read only in part, once each per
-  // entry, in the order met.
+  // entry, and once more for each of its files that could not be looked up, in the order met.
   const std::vector<UnreadFolder>& UnreadFolders() const { return unread_; }
+  // How many folders of the run could not be read or were read only in part, each counted
+  // once per entry.
+  std::size_t UnreadFolderCount() const { return unreadInRun_; }
 
  private:
   bool ListEntries(const std::vector<std::string>& entries);
@@ -107,8 +114,8 @@ class Listing {
   bool KeepRunning = true;
   bool abandoned_ = false;
   std::vector<UnreadFolder> unread_;
-  std::string entry_;                    // the entry in progress
-  std::set<std::string> unreadInEntry_;  // its folders noted so far
+  std::size_t unreadInRun_ = 0;
+  std::set<std::string> unreadInEntry_;  // the entry in progress's folders noted so far
 };
 
 }  // namespace ledgerly

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <string_view>
+#include <system_error>
+
+#include "platform/cpus.h"
 
 namespace ledgerly {
 
@@ -16,22 +20,35 @@ constexpr unsigned kMostThreads = 64;
 
 unsigned ReaderThreadCount() { return ReaderThreadCount(std::getenv("LEDGERLY_THREADS")); }
 
-unsigned ReaderThreadCount(const char* setting) {
-  if (setting != nullptr) {
-    const std::string_view value(setting);
-    unsigned count = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    if (error == std::errc() && end == value.data() + value.size() && count >= 1 &&
-        count <= kMostThreads) {
-      return count;
-    }
+std::optional<unsigned> ThreadSetting(std::string_view value) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+  if (error != std::errc() || end != value.data() + value.size() || count < 1 ||
+      count > kMostThreads) {
+    return std::nullopt;
   }
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMostThreads);
+  return count;
+}
+
+unsigned ReaderThreadCount(const char* setting) {
+  return ReaderThreadCount(setting, AllowedCpuCount());
+}
+
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
+  if (setting != nullptr) {
+    if (const std::optional<unsigned> count = ThreadSetting(setting)) return *count;
+  }
+  return std::clamp(allowedCpus, 1u, kDefaultMostThreads);
 }
 
 WorkerPool::WorkerPool(unsigned threads) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+  // Out of threads or of memory for their stacks, the pool serves with those it has.
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 WorkerPool::~WorkerPool() {
@@ -125,6 +142,7 @@ std::optional<DiskSpace> AwaitingPlatform::DriveSpace(std::string_view path) {
 }
 
 void FolderReadAhead::Request(std::size_t index, std::string folder) {
+  handOver_->Expect(index);
   pool_->Submit([handOver = handOver_, &platform = platform_, index, folder = std::move(folder),
                  lookUpFiles = lookUpFiles_] {
     // The stop flag, tested between folders: nothing more is read for a walk that ended.

@@ -1,14 +1,19 @@
 // ledgerly.exe: the window. Everything the program does starts from its buttons.
 #include <windows.h>
 
+#include <cstdio>
+#include <exception>
+
+#include "engine/escaped.h"
 #include "platform/win32/platform.h"
 #include "window/win32/clipboard.h"
 #include "window/win32/form1.h"
 #include "window/win32/handles.h"
 #include "window/win32/services.h"
 
-int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
-                    int show) {
+namespace {
+
+int RunWindow(int show) {
   const ledgerly::win32::ComApartment com;
   ledgerly::Win32Platform platform;
   ledgerly::Win32Clipboard clipboard;
@@ -19,4 +24,17 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   ShowWindow(form.Handle(), show);
   UpdateWindow(form.Handle());
   return ledgerly::win32::RunMessageLoop(form);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int show) {
+  try {
+    return RunWindow(show);
+  } catch (...) {
+    // What a run lets escape is told in the window; this is what escaped the window itself.
+    std::fprintf(stderr, "ledgerly: %s\n", ledgerly::EscapedFailureWords(std::current_exception()));
+    return 1;
+  }
 }

@@ -92,6 +92,21 @@ step() {
   fi
   [ "$status" -eq 0 ] || fail "$what gave exit status $status"
 }
+# The same, for msiexec: a loaded Wine now and then fails to start its installer service
+# ("ShellExecuteEx failed: Internal error", status 1), so a failed attempt is tried again, up
+# to three times; a package that cannot be installed fails every attempt.
+msi_step() {
+  local what=$1 attempt status
+  shift
+  for attempt in 1 2 3; do
+    status=0
+    timeout 300 "$@" || status=$?
+    [ "$status" -eq 0 ] && return 0
+    [ "$status" -eq 124 ] && { show_prefix >&2 || true; fail "$what did not end within 300 s"; }
+    echo "note: $what gave exit status $status (attempt $attempt of 3)" >&2
+  done
+  fail "$what gave exit status $status three times"
+}
 # The registry below KEY, as reg prints it (values: "    NAME    TYPE    DATA"); nothing when
 # there is no KEY (reg then says so on standard output).
 registry() {
@@ -173,7 +188,7 @@ done
 echo "ok: the uninstaller left no file, folder, registry key or value of Ledgerly"
 
 # The MSI, silently, for every user.
-step "msiexec /i" "$wine_run" msiexec /i "$(windows_path "$msi")" /qn
+msi_step "msiexec /i" "$wine_run" msiexec /i "$(windows_path "$msi")" /qn
 [ -f "$install_dir/ledgerly.exe" ] || fail "the MSI put no ledgerly.exe into $install_dir"
 check_installed "$install_dir" "" "the MSI"
 # Windows puts a per-machine package's shortcuts into the Start menu of every user; Wine 8's
@@ -193,7 +208,7 @@ done
 echo "ok: the MSI installed the zip's files, the Start-menu entry and ${entry##*\\} in" \
   "Apps & features"
 
-step "msiexec /x" "$wine_run" msiexec /x "$(windows_path "$msi")" /qn
+msi_step "msiexec /x" "$wine_run" msiexec /x "$(windows_path "$msi")" /qn
 [ -z "$(traces)" ] || fail "after msiexec /x, there is still: $(traces)"
 [ -z "$(registry "$entry")" ] || fail "after msiexec /x, Apps & features still has $entry"
 echo "ok: msiexec /x left no file, folder, registry key or value of Ledgerly"
