@@ -7,6 +7,16 @@
 //     standard output, unchanged. --times appends one line to FILE, in milliseconds from the
 //     press of Start:
 //       clipboard_holds_listing closing_message_up
+//   window_run --gaps N FOLDER
+//     N runs of FOLDER as above, one after the other in the same window (so that every run but
+//     the first starts with the last one's listing on the clipboard), each with a 1 ms timer on
+//     the window's thread from the press of Start until Start's click returns. Prints for each
+//     run a line "run K", then one line per phase the window showed, in order (the first,
+//     "Start", until the run shows its first phase), with the time the phase lasted, the
+//     longest stretch between two ticks of the timer (a stretch in which the window processed
+//     no events) and how many stretches passed 50 ms; a stretch belongs to the phase shown when
+//     it began:
+//       phase: time_ms longest_ms over_50ms
 //   window_run --stop-latency N [--seed S] FOLDER
 //     N runs of FOLDER, each stopped during its walk: a STOP click is posted to the event
 //     queue after a random number of folders walked, and is handled when the run next pumps
@@ -43,10 +53,11 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/gap_record.h"
 #include "engine/listing.h"
 #include "platform/posix/platform.h"
-#include "window/qt/form1.h"
 #include "window/qt/clipboard.h"
+#include "window/qt/form1.h"
 
 namespace {
 
@@ -55,17 +66,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
     "usage: window_run [--print] [--times FILE] FOLDER\n"
+    "       window_run --gaps N FOLDER\n"
     "       window_run --stop-latency N [--seed S] FOLDER\n"
     "       window_run --close-latency N [--seed S] FOLDER\n";
 
-enum class Mode { kListOnce, kStops, kCloses };
+enum class Mode { kListOnce, kGaps, kStops, kCloses };
 
 struct Arguments {
   std::string folder;
   bool print = false;
   std::string times;  // where --times appends its line; empty: nowhere
   Mode mode = Mode::kListOnce;
-  int runs = 0;  // of --stop-latency or --close-latency
+  int runs = 0;  // of --gaps, --stop-latency or --close-latency
   unsigned seed = 20050727;
 };
 
@@ -78,9 +90,11 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       args.print = true;
     } else if (arg == "--times" && hasValue) {
       args.times = argv[++i];
-    } else if ((arg == "--stop-latency" || arg == "--close-latency") && hasValue &&
-               args.mode == Mode::kListOnce) {
-      args.mode = arg == "--stop-latency" ? Mode::kStops : Mode::kCloses;
+    } else if ((arg == "--gaps" || arg == "--stop-latency" || arg == "--close-latency") &&
+               hasValue && args.mode == Mode::kListOnce) {
+      args.mode = arg == "--gaps"           ? Mode::kGaps
+                  : arg == "--stop-latency" ? Mode::kStops
+                                            : Mode::kCloses;
       args.runs = std::atoi(argv[++i]);
       if (args.runs <= 0) return std::nullopt;
     } else if (arg == "--seed" && hasValue) {
@@ -178,6 +192,72 @@ int ListOnce(const Arguments& args) {
           std::fflush(stdout) != 0) {
         status = 1;
       }
+    }
+    QCoreApplication::quit();
+  });
+  QApplication::exec();
+  return status;
+}
+
+// The record of a run's stretches without event processing, ticked by a 1 ms timer on the
+// window's thread.
+class GapMeter {
+ public:
+  GapMeter() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { record_.Tick(); });
+  }
+  void Start() {
+    record_.Start();
+    timer_.start(1);
+  }
+  void Show(std::string_view phase) { record_.Show(phase); }
+  void Stop() {
+    record_.Stop();
+    timer_.stop();
+  }
+  void Print() const { record_.Print(); }
+
+ private:
+  QTimer timer_;
+  ledgerly::bench::GapRecord record_;
+};
+
+// The window, telling the meter each phase it shows.
+class GapProbe : public Form1 {
+ public:
+  GapProbe(ledgerly::Platform& platform, ledgerly::Clipboard& clipboard, GapMeter& meter)
+      : Form1(platform, clipboard), meter_(meter) {}
+
+  void ShowPhase(std::string_view text) override {
+    meter_.Show(text);
+    Form1::ShowPhase(text);
+  }
+
+ private:
+  GapMeter& meter_;
+};
+
+int MeasureGaps(const Arguments& args) {
+  ledgerly::PosixPlatform platform;
+  ledgerly::QtClipboard clipboard;
+  GapMeter meter;
+  GapProbe form(platform, clipboard, meter);
+  form.show();
+  AddFolder(form, BrowsedFolder(args.folder));
+  const MessageDismisser dismisser(nullptr);
+  int status = 0;
+  QTimer::singleShot(0, [&] {
+    for (int run = 1; run <= args.runs && status == 0; ++run) {
+      meter.Start();
+      form.Command1.click();
+      meter.Stop();
+      if (QGuiApplication::clipboard()->text().isEmpty()) {
+        std::fputs("window_run: the run put no listing on the clipboard\n", stderr);
+        status = 1;
+      }
+      std::printf("run %d\n", run);
+      meter.Print();
     }
     QCoreApplication::quit();
   });
@@ -494,6 +574,8 @@ int main(int argc, char** argv) {
       return MeasureStops(*args);
     case Mode::kCloses:
       return MeasureCloses(*args);
+    case Mode::kGaps:
+      return MeasureGaps(*args);
     case Mode::kListOnce:
       break;
   }

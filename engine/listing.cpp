@@ -1,13 +1,16 @@
 #include "engine/listing.h"
 
+#include <deque>
 #include <new>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <utility>
 
 #include "engine/layouts.h"
 #include "engine/listing_text.h"
 #include "engine/reachable.h"
+#include "engine/run_aside.h"
 #include "engine/shell_sort.h"
 #include "engine/workers.h"
 
@@ -20,6 +23,8 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+// The header lines of one entry and the line break that ends it, with room to spare.
+constexpr std::size_t kHeaderRoom = 4096;
 
 // Up to threads threads of their own; none when the system gives none, and the run's own
 // thread then does their work.
@@ -97,12 +102,23 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
     DoWork(entry);
   }
   if (!abandoned_) host_.ShowPhase(kPhaseSend);
-  // Showing the phase is the host's last chance to take in a close before the put.
   if (abandoned_) return false;
-  const bool put = clipboard_.PutText(std::move(buffer_));
+  std::unique_ptr<Clipboard::Prepared> text = PrepareForClipboard(std::move(buffer_));
   buffer_.clear();
+  // A close while the text was made ready: nothing is put.
+  if (abandoned_) return false;
+  const bool put = clipboard_.Put(std::move(text));
   host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unreadInRun_));
   return put;
+}
+
+std::unique_ptr<Clipboard::Prepared> Listing::PrepareForClipboard(std::string text) {
+  auto prepare = [&](std::stop_token stop) { return clipboard_.Prepare(std::move(text), stop); };
+  std::optional<std::unique_ptr<Clipboard::Prepared>> prepared =
+      RunAside(prepare, host_, [this] { return abandoned_; });
+  // A close taken in as the text became ready: it is not put either.
+  if (!prepared || abandoned_) return nullptr;
+  return std::move(*prepared);
 }
 
 void Listing::DoWork(const std::string& Path) {
@@ -115,7 +131,7 @@ void Listing::DoWork(const std::string& Path) {
   host_.ShowPhase(kPhaseFolders);
 
   WalkResult walked = CollectFolders(Path);
-  std::vector<WalkedFolder>& Folders = walked.folders;
+  std::deque<WalkedFolder>& Folders = walked.folders;
   Folders[0].path = Path;
   // After a stop in the walk no folder is listed (the file phase ends at its first check), so
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
@@ -126,6 +142,8 @@ void Listing::DoWork(const std::string& Path) {
       return std::string_view(folder.path).substr(common);
     });
   }
+
+  if (KeepRunning) ReserveForLines(walked, Path, V);
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -146,9 +164,26 @@ void Listing::DoWork(const std::string& Path) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
       return;
     }
-    ListFolderFiles(F, walked.files, Path, V);
+    ListFolderFiles(F, walked.FilesOf(F), Path, V);
   }
   buffer_ += kCrLf;
+}
+
+// The names are each counted once (the walk's store holds them back to back), the rest per line;
+// an eighth more is room for quotes doubled and numbers wider than their fields. What the
+// buffer holds already is copied once here, rather than again each time a large text doubles.
+void Listing::ReserveForLines(const WalkResult& walked, const std::string& entry,
+                              const std::string& volumeLabel) {
+  std::size_t room = walked.NameBytes();
+  for (const WalkedFolder& folder : walked.folders) {
+    if (folder.fileCount == 0) continue;
+    const bool ended = !folder.path.empty() && folder.path.back() == platform_.Separator();
+    const std::size_t folderLength = folder.path.size() + (ended ? 0 : 1);
+    room +=
+        folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(folderLength, entry.size(),
+                                                                  volumeLabel.size(), options_));
+  }
+  buffer_.reserve(buffer_.size() + kHeaderRoom + room + room / 8);
 }
 
 void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
@@ -160,6 +195,10 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
   ShellSortNames(folderFiles, host_,
                  [&files](const FolderEntry& file) { return files.Name(file); });
   for (const FolderEntry& file : folderFiles) {
+    // One yield per line, so that a folder of a million files is composed in slices. A close
+    // ends the folder at once; a stop lets it finish, as it always did.
+    host_.PumpEvents();
+    if (abandoned_) return;
     buffer_ += kCrLf;
     ComposeFileLine(buffer_, folder.path, files.Name(file), entry, volumeLabel, file, options_,
                     platform_, lastStamp_);
@@ -188,7 +227,7 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
   // its own would hold a second copy of every path of a wide tree.
   std::size_t next = 1;
   std::size_t slot = 0;
-  std::vector<WalkedFolder>& folders = Result.folders;
+  std::deque<WalkedFolder>& folders = Result.folders;
   FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
   // A stop reaches the walk's reads while the walk goes on.
   const ReachableWhile current(readAhead_, reads);
@@ -227,7 +266,7 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
       std::string folder;
       folder.reserve(Base.size() + name.size());
       folder.append(Base).append(name);
-      Result.folders.push_back({std::move(folder), 0, 0});
+      Result.folders.emplace_back().path = std::move(folder);
     }
   }
   // A walk ended by a stop lists no files.

@@ -82,9 +82,16 @@ class Listing {
   // Takes in the entries of the walk's reading of folder number `slot`, whose path is Base.
   void TakeReading(FolderReading& reading, const std::string& Base, std::size_t slot,
                    WalkResult& Result);
+  // Room in the buffer for the lines of the files the walk found, so that the text is not
+  // copied as it grows.
+  void ReserveForLines(const WalkResult& walked, const std::string& entry,
+                       const std::string& volumeLabel);
   // Orders the files of folder and appends their lines.
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);
+  // The text made ready for the clipboard on a thread of its own while the host pumps; nothing
+  // when the run was abandoned meanwhile, which stops the preparing.
+  std::unique_ptr<Clipboard::Prepared> PrepareForClipboard(std::string text);
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
   void NoteUnread(const std::string& folder, const FolderReading& reading);

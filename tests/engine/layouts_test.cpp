@@ -229,5 +229,38 @@ TEST(ComposeFileLine, AppendsOneLineWithoutBreaks) {
   EXPECT_EQ(out, "before2005/07/27 16:04:48   2KB : sub\\a.txt");
 }
 
+// The room reserved ahead for a line is what the line takes, the name aside, for every option
+// set, whether the file could be looked up or not; CSV drops the dot between stem and extension.
+TEST(FileLineRoomBeyondName, IsWhatTheLineTakesBeyondItsName) {
+  FakePlatform one;
+  one.SetUtcOffset(kOffset);
+  one.AddFile("C:\\x\\sub\\name.txt", 2048, kCreated);
+  one.AddFile("C:\\x\\sub\\README", 17, kCreated);
+  one.AddVanishingFile("C:\\x\\sub\\gone.c");
+  const FolderReading reading = one.ReadFolder("C:\\x\\sub\\", true);
+  ASSERT_EQ(reading.entries.size(), 3u);
+  const std::string_view folder = "C:\\x\\sub\\";
+  const std::string_view entry = "C:\\x\\";
+  const std::string_view label = "DATA";
+  for (const Layout layout : {Layout::TXT, Layout::CSV}) {
+    for (const char* on : {"", "Date", "Size", "Size Byte", "Date Size", "Date Size Byte Volume",
+                           "Volume", "Date Volume"}) {
+      const ListingOptions options = Options(layout, on);
+      for (const FolderEntry& file : reading.entries) {
+        const std::string_view name = reading.Name(file);
+        SCOPED_TRACE(std::string(layout == Layout::CSV ? "CSV " : "TXT ") + on + ", " +
+                     std::string(name));
+        ListingBuffer line;
+        LastTimeStamp stamp;
+        ComposeFileLine(line, folder, name, entry, label, file, options, one, stamp);
+        const std::size_t dot = layout == Layout::CSV && name.find('.') != name.npos ? 1 : 0;
+        EXPECT_EQ(line.size() + dot,
+                  FileLineRoomBeyondName(folder.size(), entry.size(), label.size(), options) +
+                      name.size());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ledgerly

@@ -37,6 +37,10 @@ class ListingRunTest : public ::testing::Test {
   }
   // Presses STOP from inside the run, as the window's handler would.
   void Stop() { listing_->RequestStop(); }
+  // Closes the window from inside the run.
+  void Abandon() { listing_->Abandon(); }
+  // The text composed so far, while the run goes on.
+  const ListingBuffer& Composed() const { return listing_->Buffer(); }
 
   FakePlatform fs;
   FakeClipboard clipboard;
@@ -207,6 +211,50 @@ TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesAReadingUnderWay) {
     EXPECT_EQ(host.messages.back(), "ファイル名のリストを\r\nクリップ・ボードに転送しました。");
     EXPECT_EQ(fs.ReadsUnderWay(), 0);
   }
+}
+
+TEST_F(ListingRunTest, StopWhileAFoldersLinesAreComposedLetsTheFolderFinish) {
+  std::string lines;
+  for (int i = 10; i < 40; ++i) {
+    fs.AddFile("C:\\x\\a\\f" + std::to_string(i));
+    lines += "\r\na\\f" + std::to_string(i);
+  }
+  fs.AddFile("C:\\x\\b\\g");
+  // At the yield after the folder's first line.
+  bool stopped = false;
+  host.onPump = [&](long) {
+    if (!stopped && Composed().ends_with("a\\f10")) {
+      stopped = true;
+      Stop();
+    }
+  };
+  ASSERT_TRUE(Run({"C:\\x\\"}));
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(clipboard.text, Head() + lines);
+  EXPECT_EQ(host.messages.front(), "処理を中断しました。");
+}
+
+TEST_F(ListingRunTest, ACloseWhileAFoldersLinesAreComposedEndsTheRunAtOnce) {
+  for (int i = 10; i < 40; ++i) fs.AddFile("C:\\x\\a\\f" + std::to_string(i));
+  fs.AddFile("C:\\x\\b\\g");
+  fs.AddFile("C:\\y\\h");
+  long pumpsAtClose = 0;
+  std::string composedAtLastYield;
+  host.onPump = [&](long n) {
+    if (pumpsAtClose == 0 && Composed().ends_with("a\\f10")) {
+      pumpsAtClose = n;
+      Abandon();
+    }
+    if (pumpsAtClose != 0) composedAtLastYield = Composed();
+  };
+  EXPECT_FALSE(Run({"C:\\x\\", "C:\\y\\"}));
+  ASSERT_NE(pumpsAtClose, 0);
+  // The folder's next line is never composed: the only yield left is the file phase's check
+  // before the next folder.
+  EXPECT_EQ(host.pumps - pumpsAtClose, 1);
+  EXPECT_TRUE(composedAtLastYield.ends_with("a\\f10"));
+  EXPECT_EQ(clipboard.puts, 0);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(ListingRunTest, AbandonedRunPutsNothingAndSaysNothing) {
