@@ -1,5 +1,6 @@
 #include "engine/listing.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
@@ -19,6 +20,10 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+
+// How long after a stop the entry still waits for a call to the platform (its start, its label,
+// its space) before it goes on without it: a disk that answers no call for so long is held.
+constexpr std::chrono::seconds kCallsAfterStop(1);
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -46,9 +51,10 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       clipboard_(clipboard),
       host_(host),
       options_(options),
-      pool_(readers > 1 ? std::make_unique<WorkerPool>(readers) : nullptr),
-      calls_(readers > 1 ? std::make_unique<WorkerPool>(1) : nullptr),
-      awaiting_(std::make_unique<AwaitingPlatform>(platform, calls_.get(), host)),
+      readers_(std::max(readers, 1u)),
+      pool_(std::make_unique<WorkerPool>(readers_, platform)),
+      awaiting_(
+          std::make_unique<AwaitingPlatform>(platform, host, [this] { return GivingUpCalls(); })),
       platform_(*awaiting_) {}
 
 Listing::~Listing() = default;
@@ -64,15 +70,6 @@ std::string Listing::WithSeparator(std::string_view path) const {
 }
 
 bool Listing::RunListing(const std::vector<std::string>& entries) {
-  const bool put = ListEntries(entries);
-  // Reads still under way past a stop are let end here, the window still answering, so that
-  // nothing waits for them when the run is gone.
-  if (pool_) pool_->WaitIdle(host_);
-  if (calls_) calls_->WaitIdle(host_);
-  return put;
-}
-
-bool Listing::ListEntries(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
@@ -102,6 +99,7 @@ void Listing::DoWork(const std::string& Path) {
   host_.ShowPhase(kPhaseFolders);
 
   WalkResult walked = CollectFolders(Path);
+  if (!KeepRunning) LeaveReadersBehind();
   std::vector<WalkedFolder>& Folders = walked.folders;
   Folders[0].path = Path;
   // After a stop in the walk no folder is listed (the file phase ends at its first check), so
@@ -156,8 +154,18 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
 }
 
 void Listing::RequestStop() {
+  if (KeepRunning) stoppedAt_ = std::chrono::steady_clock::now();
   KeepRunning = false;
   if (readAhead_ != nullptr) readAhead_->Cancel();
+}
+
+bool Listing::GivingUpCalls() const {
+  return abandoned_ ||
+         (!KeepRunning && std::chrono::steady_clock::now() - stoppedAt_ >= kCallsAfterStop);
+}
+
+void Listing::LeaveReadersBehind() {
+  if (pool_->Busy()) pool_ = std::make_unique<WorkerPool>(readers_, system_);
 }
 
 void Listing::Abandon() {
@@ -176,7 +184,7 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
   std::size_t next = 1;
   std::size_t slot = 0;
   std::vector<WalkedFolder>& folders = Result.folders;
-  FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
+  FolderReadAhead reads(system_, *pool_, options_.Date || options_.Size);
   // A stop reaches the walk's reads while the walk goes on.
   const ReachableWhile current(readAhead_, reads);
   const auto pathOf = [&](std::size_t index) {

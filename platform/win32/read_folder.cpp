@@ -63,7 +63,8 @@ bool NamesNoFolder(std::string_view folder) {
 
 }  // namespace
 
-FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles) {
+FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles,
+                                        const std::atomic<bool>& stop) {
   FolderReading reading;
   std::string pattern(folder);
   if (!pattern.ends_with('\\')) pattern += '\\';
@@ -83,6 +84,10 @@ FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFile
   }
   std::string name;
   do {
+    if (stop.load(std::memory_order_relaxed)) {
+      reading.error = std::make_error_code(std::errc::operation_canceled);
+      return reading;
+    }
     TakeRecord(data, lookUpFiles, reading, name);
   } while (FindNextFileW(search.get(), &data));
   if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)

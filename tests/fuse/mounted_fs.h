@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/read_gate.h"
+
 namespace ledgerly::testing {
 
 // The test's mounts are its own: the process moves into a mount namespace of its own, with
@@ -95,6 +97,13 @@ inline int FileAttributes(struct stat* st) {
   st->st_nlink = 1;
   st->st_size = 1;
   return 0;
+}
+
+// Holds the request being served at the gate: 0 once the gate lets it go, -EINTR when the
+// kernel interrupts it first (the program that asked is ending). Answering the interrupt is
+// what lets such a program end: until its request is answered, it cannot.
+inline int HoldAt(ReadGate& gate) {
+  return gate.Pass([] { return fuse_interrupted() != 0; }) ? 0 : -EINTR;
 }
 
 // Why FUSE cannot be used here; empty when it can.

@@ -25,9 +25,12 @@ using testing::ReadGate;
 class HeldPlatform : public Win32Platform {
  public:
   explicit HeldPlatform(ReadGate& gate) : gate_(gate) {}
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+  ~HeldPlatform() override { WaitUntilUnused(); }
+  using Win32Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
     if (folder.ends_with("\\held\\")) gate_.Pass();
-    return Win32Platform::ReadFolder(folder, lookUpFiles);
+    return Win32Platform::ReadFolder(folder, lookUpFiles, stop);
   }
 
  private:
