@@ -1,16 +1,20 @@
 // ledgerly.exe: the window. Everything the program does starts from its buttons.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/win32/platform.h"
 #include "window/win32/clipboard.h"
 #include "window/win32/form1.h"
 #include "window/win32/handles.h"
 #include "window/win32/services.h"
 
-int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
-                    int show) {
+namespace {
+
+// The window from its start to Quit or the close box; everything it uses goes on return.
+int RunWindow(ledgerly::Platform& platform, int show) {
   const ledgerly::win32::ComApartment com;
-  ledgerly::Win32Platform platform;
   ledgerly::Win32Clipboard clipboard;
   ledgerly::win32::SystemFolderBrowser browser;
   ledgerly::win32::SystemMessageShower messages;
@@ -19,4 +23,18 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   ShowWindow(form.Handle(), show);
   UpdateWindow(form.Handle());
   return ledgerly::win32::RunMessageLoop(form);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int show) {
+  // Outside the window, and never destroyed: a reading that a slow disk holds past a stop or a
+  // close may still be using it when the window has gone.
+  ledgerly::Win32Platform platform;
+  const int status = RunWindow(platform, show);
+  // Ends at once, whatever the readers are doing: a thread held inside the system is never
+  // waited for.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
