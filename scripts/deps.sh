@@ -20,9 +20,9 @@ LEDGERLY_TEST_PACKAGES=(libgtest-dev e2fsprogs btrfs-progs util-linux mount tzda
   dpkg-dev desktop-file-utils appstream man-db file lintian python3 libfuse3-dev fuse3)
 # The Windows programs, cross-built and tested under Wine: mingw-w64's GCC with POSIX threads,
 # its Windows headers and libraries, Wine (64-bit), and GoogleTest's source, which is built for
-# Windows into the build tree; NSIS for the installer.
+# Windows into the build tree; NSIS for the installer, and wixl (from msitools) for the MSI.
 LEDGERLY_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest
-  nsis)
+  nsis wixl)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 LEDGERLY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What driving the real window needs: an X server without a screen, a tool that clicks and

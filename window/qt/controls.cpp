@@ -1,5 +1,6 @@
 #include "window/qt/controls.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -15,6 +16,18 @@ void WrappingButton::paintEvent(QPaintEvent* /*event*/) {
   painter.setPen(
       palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawText(caption, Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+bool EnterClicksButton::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  // Enter of the keypad comes with the keypad modifier; any other modifier is another key.
+  if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  auto* button = qobject_cast<QPushButton*>(watched);
+  if (button == nullptr || !button->isEnabled()) return false;
+  if (!key->isAutoRepeat()) button->click();
+  return true;
 }
 
 int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,

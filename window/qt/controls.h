@@ -15,6 +15,13 @@ class WrappingButton : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// Makes Return and Enter click the push button they are pressed on, as Space does: a focused
+// button of a Windows dialog clicks on either key.
+class EnterClicksButton : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Check boxes and option buttons with a 13-pixel indicator and a narrow gap before the caption,
 // the measures the window's layout was drawn with.
 class FormStyle : public QProxyStyle {

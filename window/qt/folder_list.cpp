@@ -4,7 +4,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -127,6 +126,9 @@ FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setDropIndicatorShown(false);
+  // Each row shows the end of its path in the list's width: nothing to scroll sideways to.
+  setItemDelegate(&delegate_);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void FolderList::AddSorted(const std::string& entry) {
@@ -136,21 +138,12 @@ void FolderList::AddSorted(const std::string& entry) {
   added->setData(kEntryRole, QByteArray::fromStdString(entry));
   added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
   added->setCheckState(Qt::Unchecked);
-  // The list is narrow: the whole path is a hover away, and the end of the path, where
-  // entries under one parent differ, is what the list shows of a new one.
+  // The list is narrow and its rows show the end of a long path: the whole path is a hover
+  // away.
   added->setToolTip(added->text());
   QListWidgetItem* const shown = added.get();
   insertItem(row, added.release());
-  ShowEndOf(shown);
-}
-
-void FolderList::ShowEndOf(QListWidgetItem* entry) {
-  scrollToItem(entry);
-  const int overhang = visualItemRect(entry).right() - viewport()->width() + 1;
-  if (overhang > 0) {
-    QScrollBar* bar = horizontalScrollBar();
-    bar->setValue(bar->value() + overhang);
-  }
+  scrollToItem(shown);
 }
 
 std::vector<std::string> FolderList::Entries() const {

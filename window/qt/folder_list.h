@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "window/qt/folder_entry_delegate.h"
+
 namespace ledgerly {
 
 // A text for the screen: bytes as UTF-8, control characters shown as '?' (as in the listing),
@@ -43,8 +45,7 @@ class FolderList : public QListWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // Scrolls the list so that the end of the entry's text shows.
-  void ShowEndOf(QListWidgetItem* entry);
+  FolderEntryDelegate delegate_;
 };
 
 }  // namespace ledgerly

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
@@ -39,26 +40,12 @@ const ControlLayout& Place(QWidget& widget, const char* name) {
   return layout;
 }
 
-// Which controls Tab moves through: those the user works with.
-bool TakesFocus(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::PushButton:
-    case ControlKind::ListBox:
-    case ControlKind::CheckBox:
-    case ControlKind::OptionButton:
-      return true;
-    case ControlKind::Label:
-    case ControlKind::Panel:
-    case ControlKind::Surface:
-      return false;
-  }
-  return false;
-}
-
 // Sets a label's caption; a label the table sizes to its text keeps its left edge and takes its
-// caption's width.
+// caption's width. A label with a name of its own tells a screen reader its caption as its
+// description.
 void SetCaption(QLabel& label, const ControlLayout& layout, const QString& caption) {
   label.setText(caption);
+  if (!label.accessibleName().isEmpty()) label.setAccessibleDescription(caption);
   if (layout.sizedToText) label.resize(label.sizeHint());
 }
 
@@ -136,6 +123,7 @@ Form1::Form1(Platform& platform, Clipboard& clipboard, QWidget* parent)
       clipboard_(clipboard),
       browser_(BrowseForFolder) {
   SetUpControls();
+  SetUpHelp();
   SetTabOrder();
   WireHandlers();
   Form_Load();
@@ -182,6 +170,19 @@ void Form1::SetUpControls() {
   }
 }
 
+// Tooltips and accessible names, from the texts both windows share; a label's description
+// follows its caption from here on.
+void Form1::SetUpHelp() {
+  for (const ControlHelp& help : ControlHelpTable()) {
+    QWidget* const control = findChild<QWidget*>(QString::fromLatin1(help.name));
+    if (help.toolTip != nullptr) control->setToolTip(QString::fromUtf8(help.toolTip));
+    if (help.accessibleName != nullptr)
+      control->setAccessibleName(QString::fromUtf8(help.accessibleName));
+    if (auto* label = qobject_cast<QLabel*>(control))
+      label->setAccessibleDescription(label->text());
+  }
+}
+
 // Tab goes through the controls the user works with in the table's tab order.
 void Form1::SetTabOrder() {
   std::vector<const ControlLayout*> order;
@@ -198,7 +199,19 @@ void Form1::SetTabOrder() {
   }
 }
 
+QWidget* Form1::FirstInTabOrder() {
+  for (const ControlLayout& layout : ControlTable()) {
+    if (!TakesFocus(layout.kind)) continue;
+    QWidget* const widget = findChild<QWidget*>(QString::fromLatin1(layout.name));
+    if (widget->isVisibleTo(this) && widget->isEnabled()) return widget;
+  }
+  return nullptr;
+}
+
 void Form1::WireHandlers() {
+  for (QPushButton* button :
+       {&Command1, &Command2, &Command3, &Command4, static_cast<QPushButton*>(&Command5)})
+    button->installEventFilter(&enterClicks_);
   connect(&Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   connect(&Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
   connect(&Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -214,6 +227,9 @@ void Form1::Form_Load() {
   Frame3.move(Frame3.x(), Pixels(kPanelTopTwips));
   setFixedSize(Pixels(kClientWidthTwips), Pixels(kOuterHeightTwips));
   CenterOnScreen();
+  // As a dialog starts: the focus on the first control in tab order, taken up when the window
+  // is first activated.
+  if (QWidget* first = FirstInTabOrder()) first->setFocus(Qt::OtherFocusReason);
 }
 
 // The outer height counts the frame, which is known only once a window manager has framed the
@@ -258,7 +274,10 @@ void Form1::Command1_Click() {
   if (Running()) return;
   const ListingOptions options = OptionsFromControls();
   ShowPanel(Frame2, Frame3);
-  if (StartRun(platform_, clipboard_, options, List1.Entries())) ShowPanel(Frame3, Frame2);
+  Command2.setFocus(Qt::OtherFocusReason);
+  if (!StartRun(platform_, clipboard_, options, List1.Entries())) return;
+  ShowPanel(Frame3, Frame2);
+  Command1.setFocus(Qt::OtherFocusReason);
 }
 
 // Input still queued when a run ends was meant for the progress panel: STOP lies where Quit
@@ -277,13 +296,34 @@ void Form1::Command4_Click() { GetPathName(); }
 void Form1::Command5_Click() { List1.RemoveTicked(); }
 
 void Form1::GetPathName() {
+  QWidget* const focused = focusWidget();
   const QString folder = browser_(this, QString::fromUtf8(kBrowserTitle));
+  TakeBackFocus(focused);
   if (!folder.isEmpty()) AddListEntry(QFile::encodeName(folder).toStdString());
+}
+
+// A dialog of the window has closed: the window is active again and the focus where it was,
+// also where no window manager hands the activation back.
+void Form1::TakeBackFocus(QWidget* focused) {
+  if (!isVisible()) return;
+  activateWindow();
+  if (focused != nullptr && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::AddListEntry(std::string entry) {
   if (entry.empty()) return;
   List1.AddSorted(FolderListEntry(std::move(entry), platform_.Separator()));
+}
+
+// Esc during a run stops the entry in progress, as STOP does; while idle there is nothing to
+// cancel.
+void Form1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && Running()) {
+    StopRun();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 // During a run the close ends it, the window hidden at once, and the program quits once the
@@ -304,8 +344,9 @@ void Form1::DrawFolder(const std::string& folder) {
   Picture1.setFont(Label1.font());
   const int width = static_cast<int>(std::nearbyint(Label1.width() * 0.9));
   const int height = Picture1.fontMetrics().height();
-  Label1.setText(CompactPath(DisplayText(folder), width, height, Picture1.fontMetrics(),
-                             QChar::fromLatin1(platform_.Separator())));
+  SetCaption(Label1, ControlNamed("Label1"),
+             CompactPath(DisplayText(folder), width, height, Picture1.fontMetrics(),
+                         QChar::fromLatin1(platform_.Separator())));
 }
 
 bool Form1::RunPendingEvents() {
@@ -319,7 +360,9 @@ void Form1::ShowMessage(std::string_view text) {
   QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle), shown,
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
+  QWidget* const focused = focusWidget();
   box.exec();
+  TakeBackFocus(focused);
 }
 
 // The run that was closed has returned: the program ends.

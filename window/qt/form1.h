@@ -38,6 +38,7 @@ class Form1 : public QWidget, private WindowToolkit, public WindowHost {
   // reverse order, so children leave before their panel and the style after all of them.
  private:
   FormStyle style_;
+  EnterClicksButton enterClicks_;
 
  public:
   QFrame Frame2{this};
@@ -63,12 +64,16 @@ class Form1 : public QWidget, private WindowToolkit, public WindowHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
   void SetUpControls();
+  void SetUpHelp();
   void SetTabOrder();
+  // The first control in tab order that can take the focus now.
+  QWidget* FirstInTabOrder();
   void WireHandlers();
   void Form_Load();
   void FitOuterHeight();
@@ -80,6 +85,7 @@ class Form1 : public QWidget, private WindowToolkit, public WindowHost {
   void Command4_Click();  // Add Folder
   void Command5_Click();  // Delete Selected
   void GetPathName();
+  void TakeBackFocus(QWidget* focused);
   // Adds a folder path (the file system's bytes) ending it with the separator.
   void AddListEntry(std::string entry);
   ListingOptions OptionsFromControls() const;

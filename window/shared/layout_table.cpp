@@ -44,6 +44,37 @@ constexpr bool InTabOrder() {
 }
 static_assert(InTabOrder());
 
+// Short texts, in the captions' words: what each option does to the listing.
+constexpr ControlHelp kHelp[] = {
+    {"List1", nullptr, "Folders"},
+    {"Label2", nullptr, "Phase"},
+    {"Label1", nullptr, "Current folder"},
+    {"CheckSize", "The file's size on each line", nullptr},
+    {"CheckPath", "The start folder in the header", nullptr},
+    {"CheckDate", "The file's creation time on each line", nullptr},
+    {"CheckByte", "The size in bytes instead of a scaled size", nullptr},
+    {"OptionTXT", "Plain lines, each path relative to the start folder", nullptr},
+    {"OptionCSV", "Comma-separated quoted fields, with the full folder", nullptr},
+    {"CheckFree", "The drive's free and total space in the header", nullptr},
+    {"CheckVolume", "The volume name on each line, CSV only", nullptr},
+};
+
+constexpr bool NamesAControl(std::string_view name) {
+  return std::any_of(std::begin(kControls), std::end(kControls),
+                     [&](const ControlLayout& control) { return name == control.name; });
+}
+constexpr bool EveryHelpNamesAControl() {
+  return std::all_of(std::begin(kHelp), std::end(kHelp),
+                     [](const ControlHelp& help) { return NamesAControl(help.name); });
+}
+static_assert(EveryHelpNamesAControl());
+
+const ControlHelp* HelpOf(std::string_view name) {
+  const auto* found = std::find_if(std::begin(kHelp), std::end(kHelp),
+                                   [&](const ControlHelp& help) { return name == help.name; });
+  return found == std::end(kHelp) ? nullptr : found;
+}
+
 }  // namespace
 
 std::span<const ControlLayout, kControlCount> ControlTable() { return kControls; }
@@ -55,6 +86,33 @@ const ControlLayout& ControlNamed(std::string_view name) {
   // A name not in the table is a programming error in a caller with a literal name.
   if (found == std::end(kControls)) std::abort();
   return *found;
+}
+
+bool TakesFocus(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::ListBox:
+    case ControlKind::CheckBox:
+    case ControlKind::OptionButton:
+      return true;
+    case ControlKind::Label:
+    case ControlKind::Panel:
+    case ControlKind::Surface:
+      return false;
+  }
+  return false;
+}
+
+std::span<const ControlHelp> ControlHelpTable() { return kHelp; }
+
+const char* ToolTipOf(std::string_view name) {
+  const ControlHelp* help = HelpOf(name);
+  return help == nullptr ? nullptr : help->toolTip;
+}
+
+const char* AccessibleNameOf(std::string_view name) {
+  const ControlHelp* help = HelpOf(name);
+  return help == nullptr ? nullptr : help->accessibleName;
 }
 
 }  // namespace ledgerly

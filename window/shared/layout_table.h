@@ -47,6 +47,24 @@ std::span<const ControlLayout, kControlCount> ControlTable();
 // The control of that name; it must be in the table.
 const ControlLayout& ControlNamed(std::string_view name);
 
+// Whether a control of that kind takes the keyboard focus: those the user works with.
+bool TakesFocus(ControlKind kind);
+
+// What a control tells beyond its caption: the tooltip over it, and the name a screen reader
+// gives it where its caption does not name it (a list, a label that shows changing text).
+struct ControlHelp {
+  const char* name;            // the control's name in the table
+  const char* toolTip;         // nullptr: none
+  const char* accessibleName;  // nullptr: the caption names it
+};
+
+// The controls that have a tooltip or an accessible name of their own.
+std::span<const ControlHelp> ControlHelpTable();
+// The tooltip over the control of that name, or nullptr.
+const char* ToolTipOf(std::string_view name);
+// The accessible name of the control of that name, or nullptr.
+const char* AccessibleNameOf(std::string_view name);
+
 // The dots per inch at which a pixel is 15 twips: a screen at 100 %, and Qt's
 // device-independent pixel.
 inline constexpr int kStandardDpi = 96;

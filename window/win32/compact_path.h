@@ -13,4 +13,9 @@ namespace ledgerly::win32 {
 // mnemonics.
 std::wstring CompactPath(const std::wstring& text, int width, int height, HDC surface);
 
+// As CompactPath, and where even "..." and the last component are too wide, "..." and as much
+// of the text's end as fits: the end of the name stays in view. Empty when not even "..."
+// fits.
+std::wstring CompactPathKeepingEnd(const std::wstring& text, int width, int height, HDC surface);
+
 }  // namespace ledgerly::win32

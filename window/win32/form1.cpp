@@ -1,12 +1,14 @@
 #include "window/win32/form1.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <cmath>
 #include <exception>
 
 #include "engine/listing_text.h"
 #include "platform/win32/text.h"
+#include "window/win32/accessible_name.h"
 #include "window/win32/compact_path.h"
 
 namespace ledgerly::win32 {
@@ -110,6 +112,10 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpara
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return SendMessageW(GetParent(panel), message, wparam, lparam);
+    case WM_SETFOCUS:
+      // A panel never keeps the focus: the window gives it to one of its controls.
+      SetFocus(GetParent(panel));
+      return 0;
     default:
       return DefWindowProcW(panel, message, wparam, lparam);
   }
@@ -223,14 +229,33 @@ LRESULT CALLBACK Form1::ListProc(HWND window, UINT message, WPARAM wparam, LPARA
     }
     return 0;
   }
+  if (message == WM_MOUSEMOVE)
+    reinterpret_cast<Form1*>(data)->OnListMouseMove({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
   return DefSubclassProc(window, message, wparam, lparam);
 }
 
 LRESULT Form1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wparam) == BN_CLICKED) OnCommand(LOWORD(wparam));
+      if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == IDCANCEL)
+        OnCancel();
+      else if (HIWORD(wparam) == BN_CLICKED)
+        OnCommand(LOWORD(wparam));
       return 0;
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
+    case WM_ACTIVATE:
+      // Not DefWindowProc's way, which gives the focus to the window itself.
+      if (LOWORD(wparam) == WA_INACTIVE)
+        RememberFocus();
+      else if (HIWORD(wparam) == 0)  // not minimized
+        RestoreFocus();
+      return 0;
+    case WM_SETFOCUS:
+      RestoreFocus();
+      return 0;
+    case DM_GETDEFID:
+      return DefaultButton();
     case WM_CTLCOLORSTATIC: {
       const HDC context = reinterpret_cast<HDC>(wparam);
       SetBkMode(context, TRANSPARENT);
@@ -265,6 +290,78 @@ void Form1::OnCommand(int id) {
   if (name == "Command3") Command3_Click();
   if (name == "Command4") Command4_Click();
   if (name == "Command5") Command5_Click();
+}
+
+// Esc, as IsDialogMessage hands it on: during a run it stops the entry in progress, as STOP
+// does; while idle there is nothing to cancel.
+void Form1::OnCancel() {
+  if (Running()) StopRun();
+}
+
+LRESULT Form1::OnNotify(const NMHDR& notice, LPARAM lparam) {
+  if (notice.hwndFrom == toolTips_ && notice.code == TTN_GETDISPINFOW &&
+      reinterpret_cast<HWND>(notice.idFrom) == Control("List1")) {
+    // The whole path of the row under the mouse; nothing (no tooltip) off the rows.
+    POINT at{};
+    GetCursorPos(&at);
+    ScreenToClient(Control("List1"), &at);
+    const int row = ListRowAt(at);
+    tipRow_ = row;
+    tipText_ = row < 0 ? std::wstring() : DisplayText(entries_.Entries()[row]);
+    reinterpret_cast<NMTTDISPINFOW*>(lparam)->lpszText = tipText_.data();
+  }
+  return 0;
+}
+
+// The tooltip tells of one row: when the mouse moves on to another, it goes, to come back
+// with that row's path.
+void Form1::OnListMouseMove(POINT at) {
+  if (toolTips_ != nullptr && ListRowAt(at) != tipRow_) SendMessageW(toolTips_, TTM_POP, 0, 0);
+}
+
+int Form1::ListRowAt(POINT at) const {
+  LVHITTESTINFO hit{};
+  hit.pt = at;
+  const int row = ListView_HitTest(Control("List1"), &hit);
+  return row >= 0 && static_cast<std::size_t>(row) < entries_.Entries().size() ? row : -1;
+}
+
+void Form1::RememberFocus() {
+  const HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(window_, focus)) focus_ = focus;
+}
+
+void Form1::RestoreFocus() {
+  if (window_ == nullptr || !IsWindowVisible(window_)) return;
+  const HWND target = CanTakeFocus(focus_) ? focus_ : FirstInTabOrder();
+  if (target != nullptr) SetFocus(target);
+}
+
+// A control of the window that is shown, or will be once the window is, and enabled.
+bool Form1::CanTakeFocus(HWND control) const {
+  if (control == nullptr || !IsWindowEnabled(control)) return false;
+  for (HWND shown = control; shown != window_; shown = GetParent(shown)) {
+    if (shown == nullptr || (GetWindowLongPtrW(shown, GWL_STYLE) & WS_VISIBLE) == 0) return false;
+  }
+  return true;
+}
+
+HWND Form1::FirstInTabOrder() const {
+  const auto table = ControlTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (TakesFocus(table[i].kind) && CanTakeFocus(controls_[i])) return controls_[i];
+  }
+  return nullptr;
+}
+
+LRESULT Form1::DefaultButton() const {
+  const HWND focus = GetFocus();
+  const auto table = ControlTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (controls_[i] == focus && table[i].kind == ControlKind::PushButton)
+      return MAKELRESULT(kFirstControlId + i, DC_HASDEFID);
+  }
+  return 0;
 }
 
 // During a run the close ends it, the window hidden at once, and the window goes once the run
@@ -328,6 +425,33 @@ void Form1::CreateControls() {
   ListView_InsertColumn(list, 0, &column);
   DragAcceptFiles(list, TRUE);
   SetWindowSubclass(list, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  for (const ControlHelp& help : ControlHelpTable())
+    if (help.accessibleName != nullptr) GiveAccessibleName(Control(help.name), help);
+  CreateToolTips();
+}
+
+// One tooltip control for the window: a fixed text over each option, and over the list the
+// whole path of the row under the mouse, asked for when it shows.
+void Form1::CreateToolTips() {
+  toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  if (toolTips_ == nullptr) return;
+  for (const ControlHelp& help : ControlHelpTable())
+    if (help.toolTip != nullptr) AddToolTip(Control(help.name), Wide(help.toolTip).c_str());
+  AddToolTip(Control("List1"), LPSTR_TEXTCALLBACKW);
+}
+
+void Form1::AddToolTip(HWND control, const wchar_t* text) {
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  // The control copies a text; the callback marker it keeps as it is.
+  tool.lpszText = const_cast<wchar_t*>(text);
+  SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Form1::LayOut() {
@@ -337,10 +461,12 @@ void Form1::LayOut() {
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     PlaceControl(i);
   }
+  SendMessageW(toolTips_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_.get()), FALSE);
   const HWND list = Control("List1");
   RECT inside{};
   GetClientRect(list, &inside);
   ListView_SetColumnWidth(list, 0, inside.right - GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_));
+  ShowListRows();
   FitWindow();
   CenterOnScreen();
   InvalidateRect(window_, nullptr, TRUE);
@@ -394,7 +520,11 @@ void Form1::CenterOnScreen() {
   SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Form1::Form_Load() { ShowPanel("Frame3", "Frame2"); }
+// The focus goes to the first control in tab order when the window is first activated.
+void Form1::Form_Load() {
+  ShowPanel("Frame3", "Frame2");
+  focus_ = FirstInTabOrder();
+}
 
 void Form1::ShowPanel(std::string_view shown, std::string_view hidden) {
   ShowWindow(Control(shown), SW_SHOW);
@@ -442,25 +572,51 @@ void Form1::Command5_Click() {
 
 void Form1::GetPathName() {
   if (Running()) return;
+  // The focus comes back once the browser has closed, whether or not the system activates
+  // the window again.
+  RememberFocus();
   const std::optional<std::wstring> folder = services_.browser.Browse(window_, Wide(kBrowserTitle));
+  RestoreFocus();
   // A cancelled browser adds nothing.
   if (folder && !folder->empty()) AddListEntry(*folder);
 }
 
 void Form1::AddListEntry(const std::wstring& folder) {
   std::string entry = FolderListEntry(Utf8(folder), services_.platform.Separator());
-  const std::wstring shown = DisplayText(entry);
   const std::size_t row = entries_.Add(std::move(entry));
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = static_cast<int>(row);
-  item.pszText = const_cast<wchar_t*>(shown.c_str());
+  item.pszText = const_cast<wchar_t*>(L"");
   ListView_InsertItem(Control("List1"), &item);
+  ShowListRow(row);
+}
+
+// The list would cut a long path at its end, where entries under one parent differ: the row
+// gets the path cut inside instead, as the progress label does, with room for the margins
+// the list keeps around a row's text.
+void Form1::ShowListRow(std::size_t row) {
+  const HWND list = Control("List1");
+  RECT label{};
+  ListView_GetItemRect(list, static_cast<int>(row), &label, LVIR_LABEL);
+  const int margins = 4 * GetSystemMetricsForDpi(SM_CXEDGE, dpi_);
+  const WindowDeviceContext surface(list);
+  const SelectedFont font(surface.get(),
+                          reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  std::wstring shown = CompactPathKeepingEnd(DisplayText(entries_.Entries()[row]),
+                                             label.right - label.left - margins,
+                                             label.bottom - label.top, surface.get());
+  ListView_SetItemText(list, static_cast<int>(row), 0, shown.data());
+}
+
+void Form1::ShowListRows() {
+  for (std::size_t row = 0; row < entries_.Entries().size(); ++row) ShowListRow(row);
 }
 
 void Form1::SetPhaseCaption(std::string_view text) {
   const HWND label = Control("Label2");
   SetWindowTextW(label, Wide(text).c_str());
+  TellDescriptionChanged(label);
   const std::size_t index = IndexOf("Label2");
   if (ControlTable()[index].sizedToText) SizeToCaption(index);
   RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -477,6 +633,7 @@ void Form1::DrawFolder(const std::string& folder) {
   SIZE bar{};
   GetTextExtentPoint32W(surface.get(), L"|", 1, &bar);
   SetWindowTextW(label, CompactPath(DisplayText(folder), width, bar.cy, surface.get()).c_str());
+  TellDescriptionChanged(label);
   RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
@@ -488,16 +645,15 @@ bool Form1::RunPendingEvents() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return false;
     }
-    if (window_ == nullptr || !IsDialogMessageW(window_, &message)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    DispatchToWindow(*this, message);
   }
   return true;
 }
 
 void Form1::ShowMessage(std::string_view text) {
+  RememberFocus();
   services_.messages.Show(window_, Wide(text), Wide(kMessageTitle));
+  RestoreFocus();
 }
 
 void Form1::DiscardQueuedInput() {
@@ -514,14 +670,17 @@ void Form1::CloseWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
+// Tab, Enter and Esc go to the window as a dialog's go to it, every other message to its
+// window procedure.
+void DispatchToWindow(const Form1& form, MSG& message) {
+  if (form.Handle() != nullptr && IsDialogMessageW(form.Handle(), &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
 int RunMessageLoop(const Form1& form) {
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (form.Handle() == nullptr || !IsDialogMessageW(form.Handle(), &message)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchToWindow(form, message);
   return static_cast<int>(message.wParam);
 }
 

@@ -51,12 +51,17 @@ class Form1 final : private WindowToolkit, public WindowHost {
   static LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                    UINT_PTR id, DWORD_PTR data);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnNotify(const NMHDR& notice, LPARAM lparam);
   void OnCommand(int id);
+  void OnCancel();
+  void OnListMouseMove(POINT at);
   void OnClose();
   void OnDpiChanged(int dpi, const RECT& suggested);
   void OnDropFiles(HDROP drop);
 
   void CreateControls();
+  void CreateToolTips();
+  void AddToolTip(HWND control, const wchar_t* text);
   void CreateFonts();
   void LayOut();
   void PlaceControl(std::size_t index);
@@ -72,6 +77,20 @@ class Form1 final : private WindowToolkit, public WindowHost {
   void Command5_Click();  // Delete Selected
   void GetPathName();
   void AddListEntry(const std::wstring& folder);
+  // A row of the list shows its entry's path cut to the row's width, its end kept.
+  void ShowListRow(std::size_t row);
+  void ShowListRows();
+  // The list's row at a point of its client area, or -1.
+  int ListRowAt(POINT at) const;
+
+  // The focus as a dialog keeps it: remembered when the window goes inactive or opens a dialog,
+  // given back to that control (or the first in tab order) when it comes back.
+  void RememberFocus();
+  void RestoreFocus();
+  bool CanTakeFocus(HWND control) const;
+  HWND FirstInTabOrder() const;
+  // The push button Enter clicks: the focused one, as IsDialogMessage asks for it.
+  LRESULT DefaultButton() const;
   ListingOptions OptionsFromControls() const;
   bool Checked(std::string_view name) const;
   void ShowPanel(std::string_view shown, std::string_view hidden);
@@ -95,7 +114,15 @@ class Form1 final : private WindowToolkit, public WindowHost {
   UniqueIcon bigIcon_;
   UniqueIcon smallIcon_;
   FolderEntries entries_;
+  HWND focus_ = nullptr;     // the control to give the focus back to
+  HWND toolTips_ = nullptr;  // owned by the window, which destroys it
+  int tipRow_ = -1;          // the list's row the tooltip tells of
+  std::wstring tipText_;     // the text the tooltip shows for that row
 };
+
+// Hands a message of the thread to the window: the keys a dialog handles (Tab, Enter, Esc)
+// as a dialog handles them, everything else to its window procedure.
+void DispatchToWindow(const Form1& form, MSG& message);
 
 // Runs the thread's messages until the window's close ends the loop; gives the exit code.
 int RunMessageLoop(const Form1& form);

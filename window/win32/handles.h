@@ -83,6 +83,12 @@ class ComRef {
     return &object_;
   }
   void** OutVoid() { return reinterpret_cast<void**>(Out()); }
+  // Hands the reference over to the caller.
+  T* Detach() {
+    T* const object = object_;
+    object_ = nullptr;
+    return object;
+  }
 
  private:
   void Reset() {

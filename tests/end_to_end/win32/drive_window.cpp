@@ -10,6 +10,12 @@
 //   drive_window geometry         "left top width height" of the window on the screen
 //   drive_window geometry-with-message   the same for the window and the message together,
 //                                 with a margin
+//   drive_window focus NAME       waits until the control of that caption (or, for one with
+//                                 none, that class) has the window's keyboard focus
+//   drive_window hover CAPTION    the mouse onto the box or button of that caption; waits
+//                                 until a tooltip shows
+//   drive_window hover-list       the same onto the first row of the folder list
+//   drive_window geometry-with-tooltip   the window and the tooltip together, with a margin
 //   drive_window dump TITLE       the window of that title and its controls, for diagnosis
 // Exit status 0 when the step was done, 1 with a reason otherwise.
 #include <windows.h>
@@ -203,6 +209,89 @@ int Quit() {
   return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
 }
 
+// The control with the keyboard focus of the window's thread: its caption, or its class when
+// it has none.
+std::wstring FocusedName(HWND main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) ||
+      info.hwndFocus == nullptr)
+    return L"(nothing)";
+  const std::wstring caption = TextOf(info.hwndFocus);
+  return caption.empty() ? ClassOf(info.hwndFocus) : caption;
+}
+
+int Focus(const std::wstring& name) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  if (WaitUntil([&] { return FocusedName(main) == name; })) return 0;
+  return Fail("the focus is on " + Utf8(FocusedName(main)) + ", not on " + Utf8(name));
+}
+
+// The window's tooltip while it shows.
+HWND ShownToolTip(HWND main) {
+  HWND found = nullptr;
+  for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip != nullptr;
+       tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+    if (Visible(tip) && GetWindow(tip, GW_OWNER) == main) found = tip;
+  }
+  return found;
+}
+
+// The mouse comes from beside the point of the control (in its client area) and rests there
+// until a tooltip shows; it comes again every few seconds meanwhile, as the system may not have
+// told the window of the first move.
+int Hover(HWND main, HWND control, POINT at) {
+  ClientToScreen(control, &at);
+  ULONGLONG moved = 0;
+  const HWND tip = WaitFor([&] {
+    if (GetTickCount64() - moved > 3000) {
+      SetCursorPos(at.x - 3, at.y);
+      SetCursorPos(at.x, at.y);
+      moved = GetTickCount64();
+    }
+    return ShownToolTip(main);
+  });
+  return tip != nullptr ? 0 : Fail("no tooltip came up");
+}
+
+int HoverControl(const std::wstring& caption) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  const HWND control = WaitFor([&] { return Descendant(main, L"Button", caption); });
+  if (control == nullptr) return Fail("no control " + Utf8(caption));
+  RECT inside{};
+  GetClientRect(control, &inside);
+  return Hover(main, control, {inside.right / 2, inside.bottom / 2});
+}
+
+int HoverList() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  const HWND list = Descendant(main, L"SysListView32", L"");
+  if (list == nullptr) return Fail("no folder list");
+  RECT inside{};
+  GetClientRect(list, &inside);
+  // Half a row down: inside the first row, whatever the font.
+  return Hover(main, list, {inside.right / 2, 8});
+}
+
+int GeometryWithToolTip() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  const HWND tip = ShownToolTip(main);
+  if (tip == nullptr) return Fail("no tooltip");
+  RECT area{};
+  RECT shown{};
+  GetWindowRect(main, &area);
+  GetWindowRect(tip, &shown);
+  UnionRect(&area, &area, &shown);
+  InflateRect(&area, 12, 12);
+  std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left,
+              area.bottom - area.top);
+  return 0;
+}
+
 // Where the window lies on the screen, with the message when asked (and a margin around both).
 int Geometry(bool with_message) {
   const HWND main = WaitFor(MainWindow);
@@ -250,6 +339,10 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"quit") return Quit();
   if (step == L"geometry") return Geometry(false);
   if (step == L"geometry-with-message") return Geometry(true);
+  if (step == L"focus" && args.size() == 2) return Focus(args[1]);
+  if (step == L"hover" && args.size() == 2) return HoverControl(args[1]);
+  if (step == L"hover-list") return HoverList();
+  if (step == L"geometry-with-tooltip") return GeometryWithToolTip();
   if (step == L"dump" && args.size() == 2) return Dump(args[1]);
   return Fail("usage: drive_window add FOLDER | start OUT_FILE | move-message | dismiss | quit");
 }

@@ -218,4 +218,11 @@ class ListExe(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # The Linux ledgerly-list comes from another build tree (preset ci), which a fresh clone
+    # lacks: then there is nothing to compare with, which is not a failure of ledgerly-list.exe.
+    if not os.access(LINUX_LIST, os.X_OK):
+        print(f"SKIP: {LINUX_LIST} is missing, so ledgerly-list.exe has nothing to be compared "
+              "with; build it with 'cmake --preset ci && cmake --build --preset ci --target "
+              "ledgerly-list' (bash scripts/test-windows does)")
+        sys.exit(77)
     unittest.main(argv=sys.argv[:1], verbosity=2)

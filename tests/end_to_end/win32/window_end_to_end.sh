@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# ledgerly.exe as a user drives it: started, two folders added through the folder browser,
-# Start, the clipboard read by a second Windows program while the closing message is up and
-# compared with what ledgerly-list.exe writes for the same folders, OK, Quit. Runs in the X
-# server and Wine prefix of x_and_prefix.sh.
+# ledgerly.exe as a user drives it: started, two folders added through the folder browser
+# (the keyboard focus kept where a dialog keeps it), Start, the clipboard read by a second
+# Windows program while the closing message is up and compared with what ledgerly-list.exe
+# writes for the same folders, OK, Quit. Runs in the X server and Wine prefix of
+# x_and_prefix.sh.
 # Usage: window_end_to_end.sh WINE_RUN LEDGERLY_EXE DRIVE_WINDOW_EXE LEDGERLY_LIST_EXE WORK
 set -euo pipefail
 wine_run=$1
@@ -32,10 +33,15 @@ printf 'y' >"$work/other/only.txt"
 
 "$wine_run" "$app_exe" &
 app=$!
+# The keyboard focus as in a dialog: on the list at start, back on Add Folder once the folder
+# browser has closed, on Start once the run's message is gone.
+"$wine_run" "$drive" focus SysListView32 || fail "the focus at start"
 "$wine_run" "$drive" add "$(windows_path "$work/tree")" || fail "adding the first folder"
+"$wine_run" "$drive" focus "Add Folder" || fail "the focus after the folder browser"
 "$wine_run" "$drive" add "$(windows_path "$work/other")" || fail "adding the second folder"
 "$wine_run" "$drive" start "$(windows_path "$work/clipboard.txt")" || fail "Start"
 "$wine_run" "$drive" dismiss || fail "dismissing the closing message"
+"$wine_run" "$drive" focus Start || fail "the focus after the run"
 "$wine_run" "$drive" quit || fail "Quit"
 wait "$app" || fail "ledgerly.exe ended with status $?"
 app=

@@ -2,10 +2,16 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -211,27 +217,125 @@ TEST(FolderList, TakesADropOnlyAsACopyOrALinkNeverAsAMove) {
   }
 }
 
-TEST(FolderList, ShowsANewEntrysEndAndTheWholePathAsItsTooltip) {
+// Records every folder-list entry as the style is asked to draw it.
+class DrawnEntries : public QProxyStyle {
+ public:
+  struct Entry {
+    QString text;
+    QRect row, check, textArea;
+    QFontMetricsF metrics;
+  };
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        item != nullptr && element == CE_ItemViewItem) {
+      const int margin = pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+      drawn.push_back(
+          {item->text, item->rect, subElementRect(SE_ItemViewItemCheckIndicator, item, widget),
+           subElementRect(SE_ItemViewItemText, item, widget).adjusted(margin, 0, -margin, 0),
+           QFontMetricsF(item->font)});
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+  mutable std::vector<Entry> drawn;
+};
+
+// Brings the entry into view and draws the list: the entry as the style was asked to draw it.
+std::optional<DrawnEntries::Entry> Draw(FolderList& list, DrawnEntries& style,
+                                        QListWidgetItem* entry) {
+  list.scrollToItem(entry);
+  style.drawn.clear();
+  list.viewport()->grab();
+  const QRect row = list.visualItemRect(entry);
+  for (const DrawnEntries::Entry& drawn : style.drawn)
+    if (drawn.row == row) return drawn;
+  return std::nullopt;
+}
+
+// What the tooltip over the entry shows when the mouse rests on it.
+QString ToolTipOver(FolderList& list, QListWidgetItem* entry) {
+  QToolTip::hideText();
+  const QPoint at = list.visualItemRect(entry).center();
+  QHelpEvent rest(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list.viewport(), &rest);
+  const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+  QToolTip::hideText();
+  return shown;
+}
+
+TEST(FolderList, DrawsEachEntrysTickBoxAndTheEndOfItsPathAndTooltipsTheWholePath) {
   const std::string parent = "/home/ann/projects/customers/2026/quarterly-reports/";
+  struct Case {
+    std::string folder;
+    std::string end;  // what the drawn text ends with
+    bool cut;
+  };
+  // More entries than the list has rows for: its scroll bar takes part of its width.
+  const Case cases[] = {
+      {parent + "north", "/north/", true},
+      {parent + "south", "/south/", true},
+      {parent + "east-and-west", "and-west/", true},
+      {"/x", "/x/", false},
+      {parent + "a-name-too-long-for-the-whole-list-even-alone", "alone/", true},
+  };
   Window window;
   ASSERT_TRUE(window.WaitExposed());
   FolderList& list = window.form.List1;
-  for (const char* child : {"north", "south", "east-and-west"}) {
-    window.Add(parent + child);
-    const QList<QListWidgetItem*> found =
-        list.findItems(QString::fromStdString(parent + child + "/"), Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << child;
+  DrawnEntries style;
+  list.setStyle(&style);
+  for (const Case& c : cases) window.Add(c.folder);
+  ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const QString whole = QString::fromStdString(c.folder + "/");
+    const QList<QListWidgetItem*> found = list.findItems(whole, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
     QListWidgetItem* entry = found.front();
-    EXPECT_EQ(entry->toolTip(), entry->text());
-    // The end of the new entry is inside the list's visible part, and its start is not (the
-    // path is far wider than the list).
-    const QRect shown = list.visualItemRect(entry);
-    const int textEnd = shown.left() + list.fontMetrics().horizontalAdvance(entry->text());
-    EXPECT_GT(textEnd, 0) << child;
-    EXPECT_LE(shown.right(), list.viewport()->width()) << child;
-    EXPECT_LT(shown.left(), 0) << child;
-    EXPECT_TRUE(list.viewport()->rect().intersects(shown)) << child;
+    const std::optional<DrawnEntries::Entry> drawn = Draw(list, style, entry);
+    ASSERT_TRUE(drawn.has_value());
+    const QRect row = list.visualItemRect(entry);
+    const QString text = drawn->text;
+    EXPECT_TRUE(text.endsWith(QString::fromStdString(c.end))) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("...")), c.cut) << text.toStdString();
+    if (!c.cut) {
+      EXPECT_EQ(text, whole);
+    }
+    // The text fits where the style draws it, measured as the style measures it, so that the
+    // style cuts nothing more; the row and its tick box lie within the list's visible part.
+    EXPECT_LE(drawn->metrics.horizontalAdvance(text), drawn->textArea.width());
+    EXPECT_TRUE(list.viewport()->rect().contains(drawn->check)) << drawn->check.x();
+    EXPECT_EQ(row.left(), 0);
+    EXPECT_EQ(row.width(), list.viewport()->width());
+    // The whole path is a hover away.
+    EXPECT_EQ(ToolTipOver(list, entry), whole);
   }
+  EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+  list.setStyle(nullptr);
+}
+
+TEST(FolderList, TheStyleCutsNoEntryFurtherWhateverItsWidthToAFractionOfAPixel) {
+  Window window;
+  ASSERT_TRUE(window.WaitExposed());
+  FolderList& list = window.form.List1;
+  DrawnEntries style;
+  list.setStyle(&style);
+  // The last components grow a character at a time: their texts fill the row to every
+  // fraction of a pixel; with few entries or many, the row is as wide as the list or narrower
+  // by the scroll bar.
+  const std::string parent = "/tmp/PRxm/Projects/ledgerly/archive/2023/quarterly-reports/";
+  for (const int entries : {3, 40}) {
+    SCOPED_TRACE(std::to_string(entries) + " entries");
+    list.clear();
+    for (int length = 1; length <= entries; ++length) window.Add(parent + std::string(length, 'o'));
+    for (int row = 0; row < list.count(); ++row) {
+      const std::optional<DrawnEntries::Entry> drawn = Draw(list, style, list.item(row));
+      ASSERT_TRUE(drawn.has_value()) << row;
+      EXPECT_LE(drawn->metrics.horizontalAdvance(drawn->text), drawn->textArea.width())
+          << drawn->text.toStdString();
+    }
+  }
+  list.setStyle(nullptr);
 }
 
 // Under a dark theme's palette and style while it lives.

@@ -205,8 +205,8 @@ TEST(AddFolder, AsksTheBrowserAndEndsTheFolderWithTheSeparator) {
       {L"C:\\data", {"C:\\data\\"}},
       {L"C:\\data\\", {"C:\\data\\"}},
       {L"C:\\", {"C:\\"}},
-      {L"C:\\写真 2024", {"C:\\写真 2024\\"}},
-      {std::nullopt, {}},  // cancelled
+      {L"C:\\写真", {"C:\\写真\\"}},  // short enough for its row to show it whole
+      {std::nullopt, {}},             // cancelled
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen ? win32::Utf8(*c.chosen) : "cancelled");

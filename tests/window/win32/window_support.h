@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "window/win32/clipboard.h"
 #include "platform/win32/platform.h"
 #include "platform/win32/text.h"
+#include "window/win32/clipboard.h"
 #include "window/win32/form1.h"
 
 namespace ledgerly::testing {
@@ -30,6 +30,8 @@ class QueuedBrowser : public win32::FolderBrowser {
   std::optional<std::wstring> Browse(HWND owner, const std::wstring& title) override {
     this->owner = owner;
     this->title = title;
+    ++calls;
+    if (whileOpen) whileOpen(owner);
     if (answers.empty()) return std::nullopt;
     std::optional<std::wstring> answer = answers.front();
     answers.pop_front();
@@ -38,6 +40,9 @@ class QueuedBrowser : public win32::FolderBrowser {
   std::deque<std::optional<std::wstring>> answers;
   HWND owner = nullptr;
   std::wstring title;
+  int calls = 0;
+  // Called as the browser would be open, when set.
+  std::function<void(HWND owner)> whileOpen;
 };
 
 // Records every message; calls whileShown, when set, as the box would be up.
@@ -103,6 +108,8 @@ class Window {
     return rows;
   }
 
+  // As the program has it: the window answers screen readers through COM.
+  win32::ComApartment com;
   Win32Platform platform;
   Win32Clipboard clipboard;
   QueuedBrowser browser;
@@ -125,6 +132,32 @@ inline void ProcessQueued() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+// Dispatches what the thread has queued as the program's message loop does: the keys a dialog
+// handles go through the window's dialog handling.
+inline void ProcessAsTheProgram(const win32::Form1& form) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) win32::DispatchToWindow(form, message);
+}
+
+// Processes the thread's messages as the program does until done() holds; false when it does
+// not within a generous deadline (the system may be loaded).
+inline bool WaitUntil(const win32::Form1& form, const std::function<bool()>& done) {
+  const ULONGLONG deadline = GetTickCount64() + 20'000;
+  while (!done()) {
+    if (GetTickCount64() > deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    ProcessAsTheProgram(form);
+  }
+  return true;
+}
+
+// A key pressed and released on the control that has the focus, as the keyboard sends it.
+inline void QueueKey(WORD key, HWND focus = GetFocus()) {
+  const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+  PostMessageW(focus, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
+  PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
 }
 
 // An argument as the C runtime reads it back: in quotes, a backslash before a quote or the
