@@ -23,7 +23,9 @@ namespace {
 // The root holds the folder "many" of kFiles files; every lookup of one of them waits at the
 // gate and is counted.
 constexpr int kFiles = 1000;
-testing::ReadGate* gate = nullptr;
+// Atomic: a test sets it while the serving threads run, and what orders the two lies in the
+// kernel, where a race detector does not look.
+std::atomic<testing::ReadGate*> gate = nullptr;
 std::atomic<int> lookups = 0;
 
 bool IsFileOfMany(const std::string& name) { return name.starts_with("/many/f"); }
@@ -34,7 +36,7 @@ int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
   if (name == "/" || name == "/many") return testing::FolderAttributes(st);
   if (!IsFileOfMany(name)) return -ENOENT;
   ++lookups;
-  if (const int held = testing::HoldAt(*gate); held != 0) return held;
+  if (const int held = testing::HoldAt(*gate.load()); held != 0) return held;
   return testing::FileAttributes(st);
 }
 
@@ -73,32 +75,38 @@ class StopBetweenFiles : public ::testing::Test {
     gate = nullptr;
   }
 
+  // Reads the folder until its first lookup is held, stops it, lets the lookup go and checks
+  // that no other was made.
+  void ExpectStopWithinOneLookup(bool lookUpFiles) {
+    reader_ = std::thread([this, lookUpFiles] {
+      reading_ = platform_.ReadFolder(tree_.Path("fs/many").string() + "/", lookUpFiles, stop_);
+    });
+    ASSERT_TRUE(gate_.WaitUntilHeld(1)) << "no lookup was held";
+    stop_ = true;
+    gate_.Release();
+    reader_.join();
+    EXPECT_EQ(reading_.error, std::make_error_code(std::errc::operation_canceled));
+    EXPECT_EQ(lookups.load(), 1) << "the reading went on after the stop";
+    EXPECT_LE(reading_.entries.size(), 1u);
+  }
+
   testing::TempTree tree_;
   testing::ReadGate gate_;
   std::optional<testing::MountedFs> fs_;
   PosixPlatform platform_;
+  std::atomic<bool> stop_ = false;
+  FolderReading reading_;
   std::thread reader_;
 };
 
-TEST_F(StopBetweenFiles, AReadingHeldInALookupStopsAfterItAsCanceled) {
-  for (const bool lookUpFiles : {true, false}) {
-    SCOPED_TRACE(lookUpFiles ? "dates and sizes" : "names only");
-    lookups = 0;
-    testing::ReadGate held;
-    gate = &held;
-    std::atomic<bool> stop = false;
-    FolderReading reading;
-    reader_ = std::thread([&] {
-      reading = platform_.ReadFolder(tree_.Path("fs/many").string() + "/", lookUpFiles, stop);
-    });
-    ASSERT_TRUE(held.WaitUntilHeld(1)) << "no lookup was held";
-    stop = true;
-    held.Release();
-    reader_.join();
-    EXPECT_EQ(reading.error, std::make_error_code(std::errc::operation_canceled));
-    EXPECT_EQ(lookups.load(), 1) << "the reading went on after the stop";
-    EXPECT_LT(reading.entries.size(), static_cast<std::size_t>(kFiles));
-  }
+// Dates and sizes asked for: every file is looked up.
+TEST_F(StopBetweenFiles, AReadingHeldInAFilesLookupStopsAfterItAsCanceled) {
+  ExpectStopWithinOneLookup(true);
+}
+
+// Names only, from a file system that gives no types: every entry is looked up for its type.
+TEST_F(StopBetweenFiles, AReadingHeldInATypesLookupStopsAfterItAsCanceled) {
+  ExpectStopWithinOneLookup(false);
 }
 
 TEST_F(StopBetweenFiles, AReadingNotStoppedLooksUpEveryFile) {
