@@ -27,13 +27,20 @@ const std::string_view kHelp =
     "  --            take every argument that follows as a FOLDER, even one that\n"
     "                starts with '-'\n"
     "\n"
+    "Environment:\n"
+    "  LEDGERLY_THREADS  how many threads read the folders, a whole number from 1\n"
+    "                    to 64 (by default one per CPU it may use, at most 8); any\n"
+    "                    other value is told on standard error and left aside\n"
+    "\n"
     "Exit status:\n"
     "  0  every folder was read to its end and the listing was written\n"
     "  1  the listing is not complete or not written: a FOLDER or a folder below it\n"
     "     could not be read, or only in part (each is named on standard error,\n"
     "     \"cannot read folder 'FOLDER': REASON\"; what could be read is listed\n"
-    "     all the same), a relative FOLDER was given while the current folder no\n"
-    "     longer exists, or standard output failed\n"
+    "     all the same), a file's size, time or type could not be read (\"cannot\n"
+    "     read file 'FILE': REASON\"; its line has blank date and size), a relative\n"
+    "     FOLDER was given while the current folder no longer exists, memory ran\n"
+    "     out (\"out of memory\"), or standard output failed\n"
     "  2  a usage error\n";
 
 namespace {
@@ -105,21 +112,15 @@ std::string CleanEntry(std::string_view absolute, char separator) {
   const std::size_t rootEnd = absolute.find(separator);
   const std::string_view root =
       rootEnd == std::string_view::npos ? std::string_view() : absolute.substr(0, rootEnd + 1);
-  std::vector<std::string_view> components;
+  std::string entry(root);
   std::string_view rest = absolute.substr(root.size());
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find(separator), rest.size());
     const std::string_view component = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
+    // A ".." is the system's to resolve: after a link it leads to the parent of the link's
+    // target, which the text alone cannot know.
     if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      if (!components.empty()) components.pop_back();
-      continue;
-    }
-    components.push_back(component);
-  }
-  std::string entry(root);
-  for (const std::string_view component : components) {
     entry += component;
     entry += separator;
   }

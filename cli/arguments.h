@@ -24,10 +24,9 @@ struct Command {
 // Reads the arguments after the program's name.
 Command ParseArguments(std::span<const std::string_view> arguments);
 
-// A FOLDER already made absolute, as the folder browser would give it and Add Folder store it:
-// repeated separators and "." components dropped, each ".." taking back the component before
-// it (never the root), one separator at the end. The root is the text up to and including the
-// first separator ("/", "C:\\").
+// A FOLDER already made absolute, as Add Folder would store it: repeated separators and "."
+// components dropped, ".." components kept for the system to resolve, one separator at the
+// end. The root is the text up to and including the first separator ("/", "C:\\").
 std::string CleanEntry(std::string_view absolute, char separator);
 
 // What --version writes: the version, the copyright and the licence.

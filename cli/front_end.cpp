@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "cli/shell_quote.h"
+#include "engine/escaped.h"
 #include "engine/listing.h"
 #include "engine/listing_text.h"
+#include "engine/workers.h"
 
 namespace ledgerly::cli {
 
@@ -42,24 +45,62 @@ class SilentHost : public RunHost {
   void PumpEvents() override {}
 };
 
+// A setting of the reader threads that is no count is told once, and the default holds.
+void WarnOfThreadSetting() {
+  const char* setting = std::getenv("LEDGERLY_THREADS");
+  if (setting == nullptr || ThreadSetting(setting)) return;
+  std::cerr << "ledgerly-list: ignoring LEDGERLY_THREADS=" + ShellQuoted(setting) +
+                   ": not a whole number from 1 to 64\n";
+}
+
 int ListEntries(const std::vector<std::string>& entries, const ListingOptions& options,
                 Platform& platform) {
+  WarnOfThreadSetting();
   StdoutClipboard clipboard;
   SilentHost host;
   Listing listing(platform, clipboard, host, options);
   const bool put = listing.RunListing(entries);
-  for (const UnreadFolder& unread : listing.UnreadFolders())
-    WarnUnreadFolder(unread.folder, unread.error.message());
+  for (const UnreadFolder& unread : listing.UnreadFolders()) {
+    if (unread.file.empty()) {
+      WarnUnreadFolder(unread.folder, unread.error.message());
+    } else {
+      WarnUnreadFile(unread.file, unread.error.message());
+    }
+  }
   return put && listing.UnreadFolders().empty() ? 0 : 1;
 }
 
 }  // namespace
 
-void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
-  std::string line = "ledgerly-list: cannot read folder " + ShellQuoted(folder) + ": ";
+namespace {
+
+void WarnUnread(std::string_view what, std::string_view path, std::string_view reason) {
+  std::string line = "ledgerly-list: cannot read ";
+  line += what;
+  line += ' ';
+  line += ShellQuoted(path);
+  line += ": ";
   AppendListingText(line, reason);
   line += '\n';
   std::cerr << line;
+}
+
+}  // namespace
+
+void WarnUnreadFolder(std::string_view folder, std::string_view reason) {
+  WarnUnread("folder", folder, reason);
+}
+
+void WarnUnreadFile(std::string_view file, std::string_view reason) {
+  WarnUnread("file", file, reason);
+}
+
+int EscapedFailure(const std::exception_ptr& failure) noexcept {
+  // Memory may be short: nothing is built to say it.
+  std::fputs("ledgerly-list: ", stderr);
+  std::fputs(EscapedFailureWords(failure), stderr);
+  std::fputs("\n", stderr);
+  return 1;
 }
 
 int UsageError(std::string_view message) {

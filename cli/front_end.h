@@ -2,6 +2,7 @@
 // main only turns its arguments into entries and hands over its platform.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ int RunCommand(const Command& command, const std::vector<std::string>& entries, 
 // and can neither split the line nor reach the terminal as an escape sequence; control
 // characters in the reason are written as '?' as in the listing.
 void WarnUnreadFolder(std::string_view folder, std::string_view reason);
+// The same, "ledgerly-list: cannot read file 'FILE': REASON", for a file whose size and time,
+// or whose type, could not be read: its line is listed with blank parts.
+void WarnUnreadFile(std::string_view file, std::string_view reason);
+
+// Writes "ledgerly-list: WORDS" to standard error for a failure that escaped the run
+// ("ledgerly-list: out of memory"); gives 1.
+int EscapedFailure(const std::exception_ptr& failure) noexcept;
 
 // Writes "ledgerly-list: MESSAGE (try --help)" to standard error; gives 2.
 int UsageError(std::string_view message);

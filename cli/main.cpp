@@ -2,6 +2,7 @@
 // text the window puts on the clipboard for the same list and options.
 #include <algorithm>
 #include <clocale>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,10 +30,8 @@ std::optional<std::string> AsEntry(const std::string& folder, std::string& failu
   return ledgerly::cli::CleanEntry(absolute, '/');
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+// Lists the folders the arguments name; gives the exit status.
+int ListFolders(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const ledgerly::cli::Command command = ledgerly::cli::ParseArguments(arguments);
   std::vector<std::string> entries;
@@ -50,4 +49,15 @@ int main(int argc, char** argv) {
   }
   ledgerly::PosixPlatform platform;
   return std::max(status, ledgerly::cli::RunCommand(command, entries, platform));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  try {
+    return ListFolders(argc, argv);
+  } catch (...) {
+    return ledgerly::cli::EscapedFailure(std::current_exception());
+  }
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +31,8 @@ std::string AsEntry(const std::string& folder) {
   return ledgerly::win32::Utf8(full);
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  // The listing's CR LF line breaks go out as they are, never doubled; its text is UTF-8, and a
-  // console shows it (and the messages) as such.
-  _setmode(_fileno(stdout), _O_BINARY);
-  SetConsoleOutputCP(CP_UTF8);
-
+// Lists the folders the arguments name; gives the exit status.
+int ListFolders(int argc, wchar_t** argv) {
   std::vector<std::string> texts;
   for (int i = 1; i < argc; ++i) texts.push_back(ledgerly::win32::Utf8(argv[i]));
   const std::vector<std::string_view> arguments(texts.begin(), texts.end());
@@ -46,4 +41,18 @@ int wmain(int argc, wchar_t** argv) {
   for (const std::string& folder : command.folders) entries.push_back(AsEntry(folder));
   ledgerly::Win32Platform platform;
   return ledgerly::cli::RunCommand(command, entries, platform);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // The listing's CR LF line breaks go out as they are, never doubled; its text is UTF-8, and a
+  // console shows it (and the messages) as such.
+  _setmode(_fileno(stdout), _O_BINARY);
+  SetConsoleOutputCP(CP_UTF8);
+  try {
+    return ListFolders(argc, argv);
+  } catch (...) {
+    return ledgerly::cli::EscapedFailure(std::current_exception());
+  }
 }

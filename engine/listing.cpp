@@ -1,6 +1,7 @@
 #include "engine/listing.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -73,8 +74,13 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
-  buffer_.reserve(kListingReserve);
+  // The room is an economy only: where memory is short, the text grows as it must.
+  try {
+    buffer_.reserve(kListingReserve);
+  } catch (const std::bad_alloc&) {
+  }
   unread_.clear();
+  unreadInRun_ = 0;
   for (const std::string& entry : entries) {
     if (abandoned_) break;
     DoWork(entry);
@@ -84,7 +90,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   if (abandoned_) return false;
   const bool put = clipboard_.PutText(std::move(buffer_));
   buffer_.clear();
-  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unread_.size()));
+  host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unreadInRun_));
   return put;
 }
 
@@ -93,7 +99,6 @@ void Listing::DoWork(const std::string& Path) {
   // a stop it takes in then belongs to this entry.
   KeepRunning = !abandoned_;
   const EntryScope scope(platform_, Path);
-  entry_ = Path;
   unreadInEntry_.clear();
   const std::string V = GetVName(Path);
   host_.ShowPhase(kPhaseFolders);
@@ -227,20 +232,17 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
-  if (reading.error) NoteUnread(Base, reading);
+  if (reading.error || !reading.unreadEntries.empty()) NoteUnread(Base, reading);
   CollectFiles(reading, Result, slot);
 }
 
 // A folder is noted the first time only.
 void Listing::NoteUnread(const std::string& folder, const FolderReading& reading) {
   if (!unreadInEntry_.insert(folder).second) return;
-  std::string named = folder;
-  // A file given as a start folder is named as given: "/x/file.txt/" would name no file.
-  if (folder == entry_ && reading.noFolder && named.size() > 1 &&
-      named.back() == platform_.Separator()) {
-    named.pop_back();
-  }
-  unread_.push_back({std::move(named), reading.error});
+  ++unreadInRun_;
+  if (reading.error) unread_.push_back({folder, reading.error, {}});
+  for (const UnreadEntry& entry : reading.unreadEntries)
+    unread_.push_back({folder, entry.error, folder + entry.name});
 }
 
 std::string Listing::GetVName(std::string_view StartPath) {

@@ -25,12 +25,16 @@ class FolderReadAhead;
 class WorkerPool;
 
 // A folder that could not be read, or was read only in part, with the system's code for why;
-// what the user is told puts it into words.
+// what the user is told puts it into words. A folder one of whose files could not be looked up
+// was read only in part, and is noted once for each such file, naming it.
 struct UnreadFolder {
-  // As the run names it (ending in the separator); a start folder that is no folder at all
-  // is named as it was given, without the separator added.
+  // As the run names it, ending in the separator: a start folder as its header line shows
+  // it, also one that is no folder at all.
   std::string folder;
   std::error_code error;
+  // The path of the file of folder that could not be looked up; empty when the folder itself
+  // could not be read, or only in part.
+  std::string file;
 };
 
 // One run over a folder list. The platform, clipboard and host must outlive it.
@@ -72,8 +76,11 @@ class Listing {
 
   const ListingBuffer& Buffer() const { return buffer_; }
   // Every folder of the run that could not be read or was read only in part, once each per
-  // entry, in the order met.
+  // entry, and once more for each of its files that could not be looked up, in the order met.
   const std::vector<UnreadFolder>& UnreadFolders() const { return unread_; }
+  // How many folders of the run could not be read or were read only in part, each counted
+  // once per entry.
+  std::size_t UnreadFolderCount() const { return unreadInRun_; }
 
  private:
   // Takes in the entries of the walk's reading of folder number `slot`, whose path is Base.
@@ -109,8 +116,8 @@ class Listing {
   bool abandoned_ = false;
   std::chrono::steady_clock::time_point stoppedAt_;  // the last stop
   std::vector<UnreadFolder> unread_;
-  std::string entry_;                    // the entry in progress
-  std::set<std::string> unreadInEntry_;  // its folders noted so far
+  std::size_t unreadInRun_ = 0;
+  std::set<std::string> unreadInEntry_;  // the entry in progress's folders noted so far
 };
 
 }  // namespace ledgerly

@@ -19,6 +19,9 @@ inline constexpr std::string_view kMsgDone =
     "ファイル名のリストを\r\nクリップ・ボードに転送しました。";
 inline constexpr std::string_view kMsgClipboardFailed = "クリップ・ボードに転送できませんでした。";
 inline constexpr std::string_view kMsgInterrupted = "処理を中断しました。";
+// Memory ran out during the run: nothing reached the clipboard.
+inline constexpr std::string_view kMsgOutOfMemory =
+    "メモリが足りないため、ファイル名のリストを作れませんでした。";
 // The closing message's last line when folders could not be read: the count goes between.
 inline constexpr std::string_view kMsgUnreadBefore = "読み取れなかったフォルダが ";
 inline constexpr std::string_view kMsgUnreadAfter = " 個あります。";

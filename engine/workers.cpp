@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 #include <system_error>
+
+#include "platform/cpus.h"
 
 namespace ledgerly {
 
@@ -17,26 +20,36 @@ constexpr unsigned kMostThreads = 64;
 
 unsigned ReaderThreadCount() { return ReaderThreadCount(std::getenv("LEDGERLY_THREADS")); }
 
-unsigned ReaderThreadCount(const char* setting) {
-  if (setting != nullptr) {
-    const std::string_view value(setting);
-    unsigned count = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    if (error == std::errc() && end == value.data() + value.size() && count >= 1 &&
-        count <= kMostThreads) {
-      return count;
-    }
+std::optional<unsigned> ThreadSetting(std::string_view value) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+  if (error != std::errc() || end != value.data() + value.size() || count < 1 ||
+      count > kMostThreads) {
+    return std::nullopt;
   }
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMostThreads);
+  return count;
+}
+
+unsigned ReaderThreadCount(const char* setting) {
+  return ReaderThreadCount(setting, AllowedCpuCount());
+}
+
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
+  if (setting != nullptr) {
+    if (const std::optional<unsigned> count = ThreadSetting(setting)) return *count;
+  }
+  return std::clamp(allowedCpus, 1u, kDefaultMostThreads);
 }
 
 WorkerPool::WorkerPool(unsigned threads, Platform& platform)
     : shared_(std::make_shared<Shared>(platform)) {
+  // Out of threads or of memory for their stacks, the pool serves with those it has.
   for (; threads_ < threads; ++threads_) {
     try {
       std::thread(Serve, shared_).detach();
     } catch (const std::system_error&) {
-      // The system has no more threads to give: the run makes do with those it has.
+      break;
+    } catch (const std::bad_alloc&) {
       break;
     }
   }
@@ -152,6 +165,7 @@ std::optional<DiskSpace> AwaitingPlatform::DriveSpace(std::string_view path) {
 }
 
 void FolderReadAhead::Request(std::size_t index, std::string folder) {
+  handOver_->Expect(index);
   pool_.Submit([handOver = handOver_, &platform = platform_, index, folder = std::move(folder),
                 lookUpFiles = lookUpFiles_] {
     // Nothing more is read for a walk that ended; a reading under way stops between files.

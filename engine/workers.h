@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,10 +26,16 @@ namespace ledgerly {
 inline constexpr std::chrono::milliseconds kWaitSlice(10);
 
 // How many threads read for a run: LEDGERLY_THREADS when it holds a whole number from 1 to 64,
-// else one per core, at most 8. They read beside the run's own thread, which never reads itself.
+// else one per CPU the process may use (platform/cpus.h), at most 8. They read beside the
+// run's own thread, which never reads itself.
 unsigned ReaderThreadCount();
 // The same for a given value of the variable; nullptr when it is not set.
 unsigned ReaderThreadCount(const char* setting);
+// The same with that many CPUs allowed.
+unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus);
+// The count a value of LEDGERLY_THREADS sets; nothing when it is no whole number from 1 to 64
+// ("0", "65", "abc", " 4"), and the default holds.
+std::optional<unsigned> ThreadSetting(std::string_view value);
 
 // Waits under lock until ready() holds, calling pump() without the lock each time a slice
 // passes without it, and giving up (false) as soon as giveUp() holds.
@@ -87,10 +94,15 @@ class WorkerPool {
 template <class T>
 class OrderedHandOver {
  public:
+  // Makes room for the result of index, so that its Put takes no memory: a worker that ran out
+  // of memory putting its result would end the program.
+  void Expect(std::size_t index) {
+    const std::lock_guard lock(mutex_);
+    Reserve(index);
+  }
   void Put(std::size_t index, T value) {
     const std::lock_guard lock(mutex_);
-    if (cancelled_.load(std::memory_order_relaxed) || index < first_) return;
-    if (slots_.size() <= index - first_) slots_.resize(index - first_ + 1);
+    if (!Reserve(index)) return;
     slots_[index - first_] = std::move(value);
     ready_.notify_all();
   }
@@ -115,6 +127,13 @@ class OrderedHandOver {
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
  private:
+  // Makes sure there is a slot for index; false when its result is not wanted.
+  bool Reserve(std::size_t index) {
+    if (cancelled_.load(std::memory_order_relaxed) || index < first_) return false;
+    if (slots_.size() <= index - first_) slots_.resize(index - first_ + 1);
+    return true;
+  }
+
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::optional<T>> slots_;  // slot 0 holds index first_

@@ -58,6 +58,13 @@ struct FolderEntry {
   bool lookedUp = false;  // the two values above were asked for and read
 };
 
+// An entry of a folder that could not be looked up for another reason than its going away, with
+// the system's code for why: its folder was read only in part, though the entry has its line.
+struct UnreadEntry {
+  std::string name;
+  std::error_code error;
+};
+
 // A folder read once: every entry but "." and ".." in the file system's order, their names back
 // to back, and the system's code for why the folder could not be read, or only in part (none
 // when it was read whole).
@@ -65,6 +72,9 @@ struct FolderReading {
   std::string names;
   std::vector<FolderEntry> entries;
   std::error_code error;
+  // Entries whose size and time, or whose type, could not be read: each is taken for a file
+  // and never walked into.
+  std::vector<UnreadEntry> unreadEntries;
   // The folder's path names something that is there but is no folder (a file, a link, a
   // device): set where the reading could not tell it from the code, such as a link that leads
   // nowhere against a path that does not exist.

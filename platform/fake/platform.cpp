@@ -42,6 +42,10 @@ void FakePlatform::AddVanishingFile(const std::string& path) {
   Ensure(path, false).vanishing = true;
 }
 
+void FakePlatform::AddUnreadableFile(const std::string& path, std::error_code error) {
+  Ensure(path, false).lookupError = error;
+}
+
 void FakePlatform::FailReading(const std::string& folder, std::size_t entries,
                                std::error_code error) {
   WaitUntilUnused();
@@ -100,7 +104,9 @@ FolderReading FakePlatform::ReadFolder(std::string_view folder, bool lookUpFiles
     const std::string& name = node.children[i];
     const Node& child = nodes_.at(found->first + '\\' + name);
     FolderEntry& entry = reading.Add(name, child.isFolder);
-    if (lookUpFiles && !child.isFolder && !child.vanishing) {
+    if (lookUpFiles && child.lookupError) {
+      reading.unreadEntries.push_back({name, child.lookupError});
+    } else if (lookUpFiles && !child.isFolder && !child.vanishing) {
       entry.lookedUp = true;
       entry.size = child.size;
       entry.creationSeconds = child.created.seconds;

@@ -25,6 +25,8 @@ class FakePlatform : public Platform {
   void AddFile(const std::string& path, std::uint64_t size = 0, UtcTime created = {});
   // A file that a reading of its folder finds but cannot look up, as if it vanished in between.
   void AddVanishingFile(const std::string& path);
+  // A file that a reading of its folder finds but cannot look up, for the reason error.
+  void AddUnreadableFile(const std::string& path, std::error_code error);
   // Readings of folder give its first `entries` entries and then fail with error; with 0 the
   // folder cannot be read at all.
   void FailReading(const std::string& folder, std::size_t entries, std::error_code error);
@@ -56,6 +58,7 @@ class FakePlatform : public Platform {
     std::uint64_t size = 0;
     UtcTime created;
     bool vanishing = false;
+    std::error_code lookupError;
     std::optional<std::size_t> readableEntries;  // a reading fails after this many
     std::error_code error;
     std::vector<std::string> children;  // names, in the order added

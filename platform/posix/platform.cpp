@@ -29,10 +29,10 @@ std::uint64_t* ThreadReadBuffer() {
 // What the listing shows of a file: its size and its creation time.
 constexpr unsigned kFileValues = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 
-// Looks name up in the open folder, a link itself and never its target; false when it cannot
-// be (it went since the folder was read).
-bool StatAt(int folder, const char* name, unsigned mask, struct statx& status) {
-  return statx(folder, name, AT_SYMLINK_NOFOLLOW, mask, &status) == 0;
+// Looks name up in the open folder, a link itself and never its target; gives 0, or the
+// system's code for why it cannot be.
+int StatAt(int folder, const char* name, unsigned mask, struct statx& status) {
+  return statx(folder, name, AT_SYMLINK_NOFOLLOW, mask, &status) == 0 ? 0 : errno;
 }
 
 void RecordFile(FolderEntry& entry, const struct statx& status) {
@@ -49,16 +49,23 @@ void TakeEntry(int folder, const dirent64& found, bool lookUpFiles, FolderReadin
   if (name == "." || name == "..") return;
   struct statx status;
   bool stated = false;
+  int failure = 0;
   bool isFolder = found.d_type == DT_DIR;
   if (found.d_type == DT_UNKNOWN) {
     // The file system gives no types: the one lookup tells the type too.
-    stated = StatAt(folder, found.d_name, lookUpFiles ? kFileValues : STATX_TYPE, status);
+    failure = StatAt(folder, found.d_name, lookUpFiles ? kFileValues : STATX_TYPE, status);
+    stated = failure == 0;
     isFolder = stated && S_ISDIR(status.stx_mode);
   } else if (lookUpFiles && !isFolder) {
-    stated = StatAt(folder, found.d_name, kFileValues, status);
+    failure = StatAt(folder, found.d_name, kFileValues, status);
+    stated = failure == 0;
   }
   FolderEntry& entry = reading.Add(name, isFolder);
   if (lookUpFiles && !isFolder && stated) RecordFile(entry, status);
+  // A file that went since the folder was read keeps its line with blank parts, as any other
+  // that cannot be looked up; only this one is no failure of the reading.
+  if (failure != 0 && failure != ENOENT)
+    reading.unreadEntries.push_back({std::string(name), SystemError(failure)});
 }
 
 // The part of path below start (ending in '/'); nothing when path does not lie below it.
@@ -101,6 +108,14 @@ PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const {
   return entry_;
 }
 
+posix::UniqueDescriptor PosixPlatform::ReopenStart(const EntryStart& entry, int access) {
+  if (!entry.folder.Valid()) {
+    errno = entry.error;
+    return {};
+  }
+  return posix::UniqueDescriptor(openat(entry.folder.Get(), ".", access | O_DIRECTORY | O_CLOEXEC));
+}
+
 posix::UniqueDescriptor PosixPlatform::OpenBelowStart(const EntryStart& entry,
                                                       std::string_view relative, int access) {
   if (!entry.folder.Valid()) {
@@ -126,8 +141,10 @@ posix::UniqueDescriptor PosixPlatform::OpenFolder(const EntryStart* entry, std::
     return {};
   }
   // The walk names only folders it has read as directories: a link found on the way to one
-  // replaced a folder after it was read, and is not entered.
+  // replaced a folder after it was read, and is not entered. The start folder itself is read
+  // through the descriptor opened for it too, whatever its path names by now.
   if (entry != nullptr) {
+    if (path == posix::TrimTrailingSlashes(entry->path)) return ReopenStart(*entry, access);
     if (const std::optional<std::string_view> relative = PathBelow(entry->path, path))
       return OpenBelowStart(*entry, *relative, access);
   }

@@ -55,6 +55,8 @@ class PosixPlatform : public Platform {
   // Opens folder (a path, trailing slashes allowed) with access and O_DIRECTORY: relative to
   // the start folder without following any link when it lies below it, else by its path.
   posix::UniqueDescriptor OpenFolder(const EntryStart* entry, std::string_view folder, int access);
+  // Opens the start folder again through the descriptor opened for it, with access.
+  posix::UniqueDescriptor ReopenStart(const EntryStart& entry, int access);
   posix::UniqueDescriptor OpenBelowStart(const EntryStart& entry, std::string_view relative,
                                          int access);
   // Whether folder (trailing slashes allowed) names something that is there but is no folder,

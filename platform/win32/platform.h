@@ -1,6 +1,10 @@
 // The platform on Windows: the system's wide-character calls, UTF-8 inside. One object may be
-// used from several threads at once: it keeps nothing from one call to the next.
+// used from several threads at once.
 #pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -13,6 +17,8 @@ class Win32Platform : public Platform {
   ~Win32Platform() override { WaitUntilUnused(); }
 
   char Separator() const override { return '\\'; }
+  void BeginEntry(std::string_view startFolder) override;
+  void EndEntry() override;
   using Platform::ReadFolder;
   FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
                            const std::atomic<bool>& stop) override;
@@ -21,6 +27,17 @@ class Win32Platform : public Platform {
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
   LocalTime ToLocalTime(UtcTime utc) override;
   NowTexts CurrentDateTimeTexts() override;
+
+ private:
+  // The start folder of the entry in progress as opened at the entry's beginning. Reads still
+  // under way when the entry ends keep it until they are done.
+  struct EntryStart;
+  using SharedEntry = std::shared_ptr<EntryStart>;
+
+  SharedEntry CurrentEntry() const;
+
+  mutable std::mutex entryMutex_;
+  SharedEntry entry_;
 };
 
 }  // namespace ledgerly

@@ -1,7 +1,12 @@
 // Folder readings: every entry of a folder, with each file's size and creation time, from the
-// records of one search of the system.
+// records of one search of the folder's own handle. A folder below the entry's start folder is
+// opened from the start folder's handle one name at a time, so that no reparse point on its
+// path is followed, also when the tree changes while it is listed.
 #include <memory>
+#include <optional>
 
+#include "platform/win32/folder_handle.h"
+#include "platform/win32/held_folders.h"
 #include "platform/win32/platform.h"
 #include "platform/win32/text.h"
 #include "platform/win32/time.h"
@@ -16,35 +21,18 @@ struct FindCloser {
 // An open search of the system, closed when it goes.
 using UniqueFind = std::unique_ptr<void, FindCloser>;
 
-UniqueFind StartSearch(const std::wstring& pattern, WIN32_FIND_DATAW& data, DWORD flags) {
-  HANDLE handle = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, flags);
-  return UniqueFind(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
-// A reparse point (symbolic link, junction) is never a folder: it is not walked into.
-bool IsRealFolder(DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
 bool IsDotEntry(std::wstring_view name) { return name == L"." || name == L".."; }
 
 // Adds the entry of one record to reading; name is room kept from one record to the next.
-void TakeRecord(const WIN32_FIND_DATAW& data, bool lookUpFiles, FolderReading& reading,
+void TakeRecord(const win32::EntryRecord& record, bool lookUpFiles, FolderReading& reading,
                 std::string& name) {
-  if (IsDotEntry(data.cFileName)) return;
-  win32::Utf8Into(data.cFileName, name);
-  FolderEntry& entry = reading.Add(name, IsRealFolder(data.dwFileAttributes));
+  if (IsDotEntry(record.name)) return;
+  win32::Utf8Into(record.name, name);
+  FolderEntry& entry = reading.Add(name, win32::IsRealFolder(record.attributes));
   if (!lookUpFiles || entry.isFolder) return;
   entry.lookedUp = true;
-  entry.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  entry.creationSeconds = win32::FromFileTime(data.ftCreationTime).seconds;
-}
-
-bool IsFolderPath(std::string_view path) {
-  const DWORD attributes = GetFileAttributesW(win32::SystemPath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  entry.size = record.size;
+  entry.creationSeconds = win32::FromFileTime(record.creationTime).seconds;
 }
 
 // Whether folder (a trailing '\' allowed) names something that is there but is no folder: a
@@ -58,40 +46,116 @@ bool NamesNoFolder(std::string_view folder) {
     return false;
   }
   WIN32_FIND_DATAW data{};
-  return StartSearch(win32::LongFormPath(folder), data, 0) && !IsRealFolder(data.dwFileAttributes);
+  const HANDLE found = FindFirstFileExW(win32::LongFormPath(folder).c_str(), FindExInfoBasic, &data,
+                                        FindExSearchNameMatch, nullptr, 0);
+  const UniqueFind search(found == INVALID_HANDLE_VALUE ? nullptr : found);
+  return search && !win32::IsRealFolder(data.dwFileAttributes);
+}
+
+// The part of path below start (ending in '\'), without the '\' that ends it; nothing when
+// path does not lie below it, an empty text for start itself.
+std::optional<std::string_view> PathBelow(std::string_view start, std::string_view path) {
+  if (start.empty() || !path.starts_with(start)) return std::nullopt;
+  path.remove_prefix(start.size());
+  while (path.ends_with('\\')) path.remove_suffix(1);
+  return path;
+}
+
+// Opens relative, a path below the folder open as base, one name at a time from base's
+// handle: never by a path, so that a reparse point put on it, even while the tree is read,
+// is never gone through.
+win32::OpenedFolder OpenBelow(HANDLE base, std::string_view relative) {
+  // Each open searches its parent for the name: a handle of its own serves that search.
+  win32::OpenedFolder folder = win32::ReopenFolder(base);
+  while (folder.handle) {
+    while (relative.starts_with('\\')) relative.remove_prefix(1);
+    if (relative.empty()) break;
+    const std::size_t end = std::min(relative.find('\\'), relative.size());
+    folder = win32::OpenFolderIn(folder.handle.get(), win32::Wide(relative.substr(0, end)));
+    relative.remove_prefix(end);
+  }
+  return folder;
 }
 
 }  // namespace
 
+// The start folder as opened by its path (a link followed), and why it could not be opened;
+// every folder below it is opened from this handle, one name at a time.
+struct Win32Platform::EntryStart {
+  std::string path;  // ending in '\'
+  win32::OpenedFolder folder;
+  win32::HeldFolders held;
+
+  // Opens the folder at relative below the start folder: from its parent's handle and the
+  // parent's record of it where the parent is held, else from the nearest folder above it
+  // that is held open, or the start folder.
+  win32::OpenedFolder Open(std::string_view relative) {
+    if (!folder.handle) return {nullptr, folder.error};
+    if (relative.empty()) return win32::ReopenFolder(folder.handle.get());
+    const win32::HeldFolders::Nearest nearest = held.Take(relative);
+    if (nearest.record)
+      return win32::OpenFoundFolder(nearest.folder->get(), win32::Wide(nearest.rest),
+                                    *nearest.record);
+    return OpenBelow(nearest.folder ? nearest.folder->get() : folder.handle.get(), nearest.rest);
+  }
+};
+
+void Win32Platform::BeginEntry(std::string_view startFolder) {
+  auto entry = std::make_shared<EntryStart>();
+  entry->path.assign(startFolder);
+  if (!entry->path.ends_with('\\')) entry->path += '\\';
+  // The start folder is the user's choice and is followed when it is a link; everything the
+  // walk finds below it is reached from this handle, whatever later happens to the path.
+  entry->folder = win32::OpenFolderByPath(entry->path);
+  const std::lock_guard lock(entryMutex_);
+  entry_ = std::move(entry);
+}
+
+void Win32Platform::EndEntry() {
+  const std::lock_guard lock(entryMutex_);
+  entry_.reset();
+}
+
+Win32Platform::SharedEntry Win32Platform::CurrentEntry() const {
+  const std::lock_guard lock(entryMutex_);
+  return entry_;
+}
+
 FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles,
                                         const std::atomic<bool>& stop) {
   FolderReading reading;
-  std::string pattern(folder);
-  if (!pattern.ends_with('\\')) pattern += '\\';
-  pattern += '*';
-  WIN32_FIND_DATAW data{};
-  const UniqueFind search =
-      StartSearch(win32::LongFormPath(pattern), data, FIND_FIRST_EX_LARGE_FETCH);
-  if (!search) {
-    const DWORD error = GetLastError();
-    // Nothing matched in a folder that is there: an empty drive root, which has no "." either.
-    if (error == ERROR_FILE_NOT_FOUND && IsFolderPath(folder)) return reading;
-    reading.error = win32::SystemError(error);
+  const SharedEntry entry = CurrentEntry();
+  std::optional<std::string_view> relative;
+  if (entry) relative = PathBelow(entry->path, folder);
+  win32::OpenedFolder opened = relative ? entry->Open(*relative) : win32::OpenFolderByPath(folder);
+  if (!opened.handle) {
+    reading.error = win32::SystemError(opened.error);
     // No code tells a file named as a folder apart: Wine gives ERROR_INVALID_NAME for it as
     // for a wildcard in the path, and the systems differ among themselves.
     reading.noFolder = NamesNoFolder(folder);
     return reading;
   }
   std::string name;
-  do {
+  // The records of the subfolders of the entry's folders serve to open them.
+  const bool holds = relative.has_value();
+  win32::HeldFolders::Subfolders subfolders;
+  bool stopped = false;
+  const DWORD error = win32::SearchFolder(opened.handle.get(), {}, [&](auto record) {
     if (stop.load(std::memory_order_relaxed)) {
-      reading.error = std::make_error_code(std::errc::operation_canceled);
-      return reading;
+      stopped = true;
+      return false;
     }
-    TakeRecord(data, lookUpFiles, reading, name);
-  } while (FindNextFileW(search.get(), &data));
-  if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
-    reading.error = win32::SystemError(error);
+    TakeRecord(record, lookUpFiles, reading, name);
+    if (holds && !IsDotEntry(record.name) && win32::IsRealFolder(record.attributes)) {
+      record.name = {};
+      subfolders.emplace(name, record);
+    }
+    return true;
+  });
+  if (error != ERROR_SUCCESS) reading.error = win32::SystemError(error);
+  if (stopped) reading.error = std::make_error_code(std::errc::operation_canceled);
+  if (holds && !stopped)
+    entry->held.Hold(*relative, std::move(opened.handle), std::move(subfolders));
   return reading;
 }
 

@@ -5,7 +5,7 @@
 namespace ledgerly::cli {
 namespace {
 
-TEST(CleanEntry, TakesOutWhatTheFolderBrowserWouldNotGive) {
+TEST(CleanEntry, TakesOutDotsAndRepeatedSeparatorsAndLeavesDotDotToTheSystem) {
   struct Case {
     const char* absolute;
     char separator;
@@ -18,17 +18,18 @@ TEST(CleanEntry, TakesOutWhatTheFolderBrowserWouldNotGive) {
       {"/home/ann/x/./", '/', "/home/ann/x/"},
       {"/home/ann/./x/.", '/', "/home/ann/x/"},
       {"//home///ann//x//", '/', "/home/ann/x/"},
-      {"/home/ann/x/..", '/', "/home/ann/"},
-      {"/home/ann/x/../../bob/y/", '/', "/home/bob/y/"},
-      {"/..", '/', "/"},
-      {"/../../x/..", '/', "/"},
+      // ".." is the system's to resolve: after a link it is not the component before it.
+      {"/home/ann/x/..", '/', "/home/ann/x/../"},
+      {"/home/ann/x/../../bob/y/", '/', "/home/ann/x/../../bob/y/"},
+      {"/home/ann/x/.//..//", '/', "/home/ann/x/../"},
+      {"/..", '/', "/../"},
       {"/", '/', "/"},
       {"//", '/', "/"},
       {"/.", '/', "/"},
-      {"/x/.../..y/", '/', "/x/.../..y/"},  // only "." and ".." themselves are special
+      {"/x/.../..y/", '/', "/x/.../..y/"},  // only "." itself is dropped
       {"/a\\b/", '/', "/a\\b/"},
-      {"C:\\x\\.\\sub\\\\..\\y", '\\', "C:\\x\\y\\"},
-      {"C:\\..\\", '\\', "C:\\"},
+      {"C:\\x\\.\\sub\\\\..\\y", '\\', "C:\\x\\sub\\..\\y\\"},
+      {"C:\\..\\", '\\', "C:\\..\\"},
       {"C:\\", '\\', "C:\\"},
   };
   for (const Case& c : cases) {

@@ -63,15 +63,16 @@ TEST(LedgerlyList, ListsEveryFileInOrderWithoutFollowingLinks) {
 TEST(LedgerlyList, FoldersAreTakenAsAddFolderStoresThem) {
   TempTree tree;
   tree.File("one/f");
+  tree.Dir("one/sub");
   tree.File("two/g");
   const std::string cli = LEDGERLY_LIST_BIN;
   // Relative, without a trailing '/' or with '.', '..' and repeated separators, in the order
-  // given (not sorted); ".." is taken back by the text alone, "gone" need not exist.
+  // given (not sorted); ".." stays for the system to resolve.
   const auto relative = RunCommand({"/bin/sh", "-c",
                                     "cd '" + tree.Root().string() + "' && exec '" + cli +
-                                        "' --no-date --no-size --no-free ./two/. one//gone/../"});
-  const auto absolute = RunCommand(
-      {cli, "--no-date", "--no-size", "--no-free", tree.Entry() + "two/", tree.Entry() + "one/"});
+                                        "' --no-date --no-size --no-free ./two/. one//sub/../"});
+  const auto absolute = RunCommand({cli, "--no-date", "--no-size", "--no-free",
+                                    tree.Entry() + "two/", tree.Entry() + "one/sub/../"});
   ASSERT_EQ(relative.status, 0) << relative.err;
   EXPECT_EQ(FileLines(relative.out), (std::vector<std::string>{"g", "f"}));
   const auto path_lines = [](const std::string& text) {
@@ -86,6 +87,23 @@ TEST(LedgerlyList, FoldersAreTakenAsAddFolderStoresThem) {
   ASSERT_EQ(path_lines(absolute.out).size(), 2u);
   EXPECT_EQ(path_lines(relative.out), path_lines(absolute.out));
   EXPECT_EQ(path_lines(absolute.out).front(), "Starting Path : " + tree.Entry() + "two/");
+}
+
+// As for ls, "link/.." is the parent of the folder the link leads to, not the folder that
+// holds the link.
+TEST(LedgerlyList, DotDotAfterALinkIsTheParentOfWhereItLeads) {
+  TempTree tree;
+  tree.File("real/deep/target/t.txt");
+  tree.File("real/deep/beside.txt");
+  tree.File("top/here.txt");
+  tree.Link("top/link", "../real/deep/target");
+  const auto result = RunCommand(
+      {LEDGERLY_LIST_BIN, "--no-date", "--no-size", "--no-free", tree.Entry() + "top/link/.."});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\r\nStarting Path : " + tree.Entry() + "top/link/../\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(FileLines(result.out), (std::vector<std::string>{"beside.txt", "target/t.txt"}));
 }
 
 TEST(LedgerlyList, StartFolderThatIsALinkIsListedEvenBelowAnotherEntry) {
@@ -186,8 +204,9 @@ TEST(LedgerlyList, HelpAndVersion) {
   const auto help = RunCommand({LEDGERLY_LIST_BIN, "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--txt", "--csv", "--no-path", "--no-date", "--no-size", "--no-byte",
-                             "--no-volume", "--no-free", "--help", "--version", "-- "}) {
+  for (const char* option :
+       {"--txt", "--csv", "--no-path", "--no-date", "--no-size", "--no-byte", "--no-volume",
+        "--no-free", "--help", "--version", "-- ", "LEDGERLY_THREADS"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   // A terminal of 80 columns shows every line whole, with room for the cursor.
@@ -197,6 +216,38 @@ TEST(LedgerlyList, HelpAndVersion) {
       EXPECT_LE(end - at, 79u) << text.substr(at, end - at);
     }
     EXPECT_EQ(at, text.size()) << "the last line ends in a line break";
+  }
+}
+
+// LEDGERLY_THREADS that holds no whole number from 1 to 64 is told once, and the listing is
+// the one the default gives.
+TEST(LedgerlyList, AThreadSettingThatIsNoCountIsToldOnceAndTheDefaultHolds) {
+  TempTree tree;
+  tree.File("a/one.txt");
+  tree.File("b/two.txt");
+  tree.File("top.txt");
+  const auto listWith = [&](const std::string& setting) {
+    return RunCommand({"/usr/bin/env", "LEDGERLY_THREADS=" + setting, LEDGERLY_LIST_BIN,
+                       "--no-date", "--no-size", "--no-free", tree.Entry()});
+  };
+  const auto expected = RunCommand(Bare({tree.Entry()}));
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const struct {
+    const char* setting;
+    const char* told;  // as the warning quotes it; null when the setting holds
+  } cases[] = {
+      {"0", "'0'"}, {"65", "'65'"}, {"abc", "'abc'"}, {" 4", "' 4'"},  {"4 ", "'4 '"},
+      {"", "''"},   {"+4", "'+4'"}, {"1", nullptr},   {"64", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LEDGERLY_THREADS=") + c.setting);
+    const auto result = listWith(c.setting);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.told == nullptr
+                              ? std::string()
+                              : "ledgerly-list: ignoring LEDGERLY_THREADS=" + std::string(c.told) +
+                                    ": not a whole number from 1 to 64\n");
+    EXPECT_EQ(FileLines(result.out), FileLines(expected.out));
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
 
 #include "engine/listing.h"
 #include "platform/fake/platform.h"
@@ -253,17 +254,49 @@ TEST_F(ListingRunTest, FoldersReadOnlyInPartKeepWhatWasReadAndAreToldOnceEach) {
   std::vector<std::pair<std::string, std::error_code>> unread;
   for (const UnreadFolder& folder : listing.UnreadFolders())
     unread.emplace_back(folder.folder, folder.error);
-  // Each carries the platform's code as it was; a file given as a start folder is named
-  // without the separator the entry added.
+  // Each carries the platform's code as it was; a file given as a start folder is named as its
+  // header line shows it, with the separator the entry added.
   EXPECT_EQ(unread,
             (std::vector<std::pair<std::string, std::error_code>>{{"C:\\x\\part\\", readFault},
                                                                   {"C:\\x\\closed\\", denied},
-                                                                  {"C:\\file.txt", missing},
+                                                                  {"C:\\file.txt\\", missing},
                                                                   {"C:\\gone\\", missing}}));
   EXPECT_EQ(host.messages,
             (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。\r\n"
                                       "読み取れなかったフォルダが 4 個あります。"}));
   EXPECT_EQ(fs.ReadsUnderWay(), 0);
+}
+
+// A file that cannot be looked up keeps its line with blank parts; its folder was read only in
+// part, told once for each such file and counted once in the closing message. A file that went
+// away before its lookup is no failure.
+TEST_F(ListingRunTest, FilesThatCannotBeLookedUpAreToldAndTheirFolderCountedOnce) {
+  const std::error_code readFault = std::make_error_code(std::errc::io_error);
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  fs.AddFile("C:\\x\\a.txt", 5, {1122480288, 0});
+  fs.AddUnreadableFile("C:\\x\\bad1", readFault);
+  fs.AddUnreadableFile("C:\\x\\bad2", readFault);
+  fs.AddVanishingFile("C:\\x\\gone");
+  fs.AddUnreadableFile("C:\\x\\sub\\bad3", denied);
+  ListingOptions options = AllOff();
+  options.Date = options.Size = options.Byte = true;
+  Listing listing(fs, clipboard, host, options);
+  ASSERT_TRUE(listing.RunListing({"C:\\x\\"}));
+  const std::string blank(19 + 12, ' ');
+  EXPECT_EQ(clipboard.text, Head() + "\r\n2005/07/27 16:04:48           5 : a.txt\r\n" + blank +
+                                " : bad1\r\n" + blank + " : bad2\r\n" + blank + " : gone\r\n" +
+                                blank + " : sub\\bad3\r\n");
+  std::vector<std::tuple<std::string, std::error_code, std::string>> unread;
+  for (const UnreadFolder& folder : listing.UnreadFolders())
+    unread.emplace_back(folder.folder, folder.error, folder.file);
+  EXPECT_EQ(unread, (std::vector<std::tuple<std::string, std::error_code, std::string>>{
+                        {"C:\\x\\", readFault, "C:\\x\\bad1"},
+                        {"C:\\x\\", readFault, "C:\\x\\bad2"},
+                        {"C:\\x\\sub\\", denied, "C:\\x\\sub\\bad3"}}));
+  EXPECT_EQ(listing.UnreadFolderCount(), 2u);
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。\r\n"
+                                      "読み取れなかったフォルダが 2 個あります。"}));
 }
 
 TEST_F(ListingRunTest, ClosingMessageCountsUnreadFoldersOnlyWhenThereAreAny) {

@@ -14,6 +14,7 @@
 
 #include "engine/listing.h"
 #include "engine/workers.h"
+#include "platform/cpus.h"
 #include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/read_gate.h"
@@ -233,18 +234,25 @@ TEST(FakePlatform, AReadingStopsBeforeTheNextEntryOnceAsked) {
   EXPECT_EQ(whole.entries.size(), 2u);
 }
 
-TEST(ReaderThreadCount, TakesAWholeNumberFromOneTo64ElseOnePerCoreUpToEight) {
-  const unsigned byCores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+TEST(ReaderThreadCount, TakesAWholeNumberFromOneTo64ElseOnePerAllowedCpuUpToEight) {
   const struct {
     const char* value;
+    unsigned allowedCpus;
     unsigned expected;
-  } cases[] = {{"1", 1},        {"3", 3},          {"64", 64},    {"0", byCores},
-               {"65", byCores}, {"2x", byCores},   {"", byCores}, {"-2", byCores},
-               {" 2", byCores}, {nullptr, byCores}};
+  } cases[] = {{"1", 6, 1},     {"3", 1, 3},      {"64", 2, 64},   {"0", 6, 6},
+               {"65", 6, 6},    {"2x", 6, 6},     {"", 6, 6},      {"-2", 6, 6},
+               {" 2", 6, 6},    {nullptr, 6, 6},  {nullptr, 1, 1}, {nullptr, 2, 2},
+               {nullptr, 8, 8}, {nullptr, 15, 8}, {nullptr, 0, 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value != nullptr ? c.value : "(not set)");
-    EXPECT_EQ(ReaderThreadCount(c.value), c.expected);
+    SCOPED_TRACE(::testing::Message() << (c.value != nullptr ? c.value : "(not set)") << ", "
+                                      << c.allowedCpus << " CPUs allowed");
+    EXPECT_EQ(ReaderThreadCount(c.value, c.allowedCpus), c.expected);
   }
+}
+
+TEST(ReaderThreadCount, UnsetFollowsTheCpusTheProcessMayUse) {
+  EXPECT_EQ(ReaderThreadCount(nullptr), std::clamp(AllowedCpuCount(), 1u, 8u));
+  EXPECT_EQ(ReaderThreadCount("5"), 5u);
 }
 
 }  // namespace

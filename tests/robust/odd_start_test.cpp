@@ -114,16 +114,14 @@ TEST(OddStart, PathsThatAreNoFolderGiveTheirHeaderAndAWarningThatSaysWhatIsWrong
 
   struct Case {
     const char* name;
-    const char* named;  // as the warning names it
     const char* reason;
   };
-  // What is no folder at all is named as given, without a separator added.
+  // Each is named in its warning as its header line shows it: with the separator the entry
+  // added, also what is no folder at all.
   const Case cases[] = {
-      {"file.txt", "file.txt", "Not a directory"},
-      {"fifo", "fifo", "Not a directory"},
-      {"to-file", "to-file", "Not a directory"},
-      {"dangling", "dangling", "No such file or directory"},
-      {"removed", "removed/", "No such file or directory"},
+      {"file.txt", "Not a directory"},          {"fifo", "Not a directory"},
+      {"to-file", "Not a directory"},           {"dangling", "No such file or directory"},
+      {"removed", "No such file or directory"},
   };
   for (const Case& c : cases) {
     const std::string path = tree.Entry() + c.name;
@@ -131,11 +129,12 @@ TEST(OddStart, PathsThatAreNoFolderGiveTheirHeaderAndAWarningThatSaysWhatIsWrong
     ASSERT_FALSE(run.timedOut) << c.name;
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(testing::UnreadWarnings(run.err),
-              std::vector<std::string>{testing::UnreadWarning(tree.Entry() + c.named, c.reason)})
+              std::vector<std::string>{testing::UnreadWarning(path + "/", c.reason)})
         << run.err;
     const std::vector<Block> blocks = testing::ParseBlocks(run.out);
     ASSERT_EQ(blocks.size(), 1u) << c.name;
-    EXPECT_EQ(blocks[0].header.size(), 5u) << c.name;
+    ASSERT_EQ(blocks[0].header.size(), 5u) << c.name;
+    EXPECT_EQ(blocks[0].header[2], "Starting Path : " + path + "/");
     EXPECT_TRUE(blocks[0].files.empty()) << c.name;
   }
 }

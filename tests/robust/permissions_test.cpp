@@ -58,9 +58,12 @@ TEST_F(Permissions, FoldersThatCannotBeReadAreToldOnceEachAndTheWalkGoesOn) {
   const LimitedRun run = ListAsUser(tree_.Path("tree").string());
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1) << run.err;
-  // The walk and the file phase both try each of them; each is told once.
+  // The walk and the file phase both try each of them; each is told once, and so is the file
+  // whose lookup was denied.
   EXPECT_EQ(testing::UnreadWarnings(run.err),
             (std::vector<std::string>{
+                testing::UnreadFileWarning(tree_.Path("tree/c-names-only/visible.txt").string(),
+                                           "Permission denied"),
                 testing::UnreadWarning(tree_.Path("tree/b-locked/").string(), "Permission denied"),
                 testing::UnreadWarning(tree_.Path("tree/c-names-only/sub/").string(),
                                        "Permission denied")}))

@@ -113,6 +113,29 @@ inline std::vector<std::string> AsUnprivileged(std::vector<std::string> argv) {
   return dropped;
 }
 
+// Whether this build runs under a sanitizer, whose reserved shadow memory leaves no room under
+// a limit on the address space.
+inline constexpr bool kUnderSanitizer =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
+// argv run with LEDGERLY_THREADS set to threads and the resource limits that prlimit(1) takes
+// ("--as=BYTES", "--nproc=N"); empty when prlimit is not installed.
+inline std::vector<std::string> WithLimits(const std::string& threads,
+                                           const std::vector<std::string>& limits,
+                                           const std::vector<std::string>& argv) {
+  const char* prlimit = "/usr/bin/prlimit";
+  if (access(prlimit, X_OK) != 0) return {};
+  std::vector<std::string> limited = {"/usr/bin/env", "LEDGERLY_THREADS=" + threads, prlimit};
+  limited.insert(limited.end(), limits.begin(), limits.end());
+  limited.push_back("--");
+  limited.insert(limited.end(), argv.begin(), argv.end());
+  return limited;
+}
+
 // One start folder's block of a listing.
 struct Block {
   std::vector<std::string> header;  // "Date and Time : ..." up to the empty line

@@ -1,11 +1,12 @@
-// A folder above one the walk has found is replaced by a link to a folder outside the tree at
-// a chosen moment of the run: nothing outside the tree may reach the listing, whichever way the
-// platform opens the folders below the start folder.
+// A folder above one the walk has found, or the start folder or its parent, is replaced by a
+// link to a folder outside the tree at a chosen moment of the run: nothing outside the tree may
+// reach the listing, whichever way the platform opens the folders below the start folder.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/listing.h"
@@ -138,6 +139,84 @@ TEST(SwappedParent, NoLineOfTheListingComesFromOutsideTheTree) {
     }
   }
   if (chrootSkipped) GTEST_SKIP() << "the rows with the root as start folder need root (chroot)";
+}
+
+// The real platform, with a step of the test's own made just before a folder is read.
+class PlatformWithSwap : public Platform {
+ public:
+  PlatformWithSwap(Platform& real, std::function<void(std::string_view folder)> beforeRead)
+      : real_(real), beforeRead_(std::move(beforeRead)) {}
+  ~PlatformWithSwap() override { WaitUntilUnused(); }
+  char Separator() const override { return real_.Separator(); }
+  void BeginEntry(std::string_view startFolder) override { real_.BeginEntry(startFolder); }
+  void EndEntry() override { real_.EndEntry(); }
+  using Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
+    beforeRead_(folder);
+    return real_.ReadFolder(folder, lookUpFiles, stop);
+  }
+  std::string VolumeRoot(std::string_view path) override { return real_.VolumeRoot(path); }
+  std::string VolumeLabel(std::string_view root) override { return real_.VolumeLabel(root); }
+  std::optional<DiskSpace> DriveSpace(std::string_view path) override {
+    return real_.DriveSpace(path);
+  }
+  LocalTime ToLocalTime(UtcTime utc) override { return real_.ToLocalTime(utc); }
+  NowTexts CurrentDateTimeTexts() override { return real_.CurrentDateTimeTexts(); }
+
+ private:
+  Platform& real_;
+  std::function<void(std::string_view)> beforeRead_;
+};
+
+// The start folder is opened when its entry begins; swapping it, or its parent, for a link to
+// another folder at the moment its own files are read must not put that folder's files in the
+// listing.
+TEST(SwappedParent, StartFolderIsReadThroughWhatItsEntryOpened) {
+  struct Row {
+    const char* name;
+    const char* swapped;  // relative to the tree's root
+    const char* target;
+  };
+  const Row rows[] = {
+      {"the start folder's parent", "home", "outside-home"},
+      {"the start folder", "home/start", "outside/etc"},
+  };
+  for (const Row& row : rows) {
+    for (const bool lookUpFiles : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (lookUpFiles ? ", files looked up" : ""));
+      TempTree tree;
+      tree.File("home/start/top.txt");
+      tree.File("home/start/sub/inside.txt");
+      tree.File("outside-home/start/secret.txt");
+      tree.File("outside-home/start/sub/secret2.txt");
+      tree.File("outside/etc/passwd-secret.txt");
+      const std::string start = tree.Entry() + "home/start/";
+      const std::string swapped = tree.Path(row.swapped).string();
+      int swaps = 0;
+      PosixPlatform real;
+      PlatformWithSwap platform(real, [&](std::string_view folder) {
+        if (folder != start) return;
+        ++swaps;
+        std::filesystem::rename(swapped, swapped + ".orig");
+        std::filesystem::create_directory_symlink(tree.Path(row.target), swapped);
+      });
+      testing::FakeClipboard clipboard;
+      testing::FakeHost host;
+      ListingOptions options;
+      options.Date = options.Size = lookUpFiles;
+      Listing listing(platform, clipboard, host, options);
+      listing.RunListing({start});
+      EXPECT_EQ(swaps, 1);
+      EXPECT_TRUE(listing.UnreadFolders().empty());
+      const std::vector<testing::Block> blocks = testing::ParseBlocks(clipboard.text);
+      ASSERT_EQ(blocks.size(), 1u) << clipboard.text;
+      std::set<std::string> paths;
+      for (const std::string& line : blocks[0].files)
+        paths.insert(lookUpFiles ? testing::ParseTxtLine(line).path : line);
+      EXPECT_EQ(paths, (std::set<std::string>{"top.txt", "sub/inside.txt"})) << clipboard.text;
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ if [ -z "${LEDGERLY_UNDER_X:-}" ]; then
     bash "$0" "$wine_run" "$work_folder" -- "$@"
 fi
 
+# A step that fails ends the script; it is named, since it may have written nothing itself.
+trap 'echo "x_and_prefix.sh: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 mkdir -p "$work_folder"
 work=$(mktemp -d "$work_folder/wine-x.XXXXXX")
 export LEDGERLY_WINEPREFIX=$work/prefix
@@ -31,4 +33,5 @@ for face in 'ＭＳ Ｐゴシック' Tahoma; do
   "$wine_run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
     /d IPAPGothic /f >/dev/null
 done
-"$@"
+# The command tells its own failures.
+"$@" || exit $?

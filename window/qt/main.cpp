@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
+#include "engine/escaped.h"
 #include "platform/posix/platform.h"
 #include "window/qt/clipboard.h"
 #include "window/qt/form1.h"
@@ -35,7 +37,13 @@ int main(int argc, char** argv) {
   // Outside the window, and never destroyed: a reading that a slow disk holds past a stop or a
   // close may still be using it when the window has gone.
   ledgerly::PosixPlatform platform;
-  const int status = RunWindow(argc, argv, platform);
+  int status = 1;
+  try {
+    status = RunWindow(argc, argv, platform);
+  } catch (...) {
+    // What a run lets escape is told in the window; this is what escaped the window itself.
+    std::fprintf(stderr, "ledgerly: %s\n", ledgerly::EscapedFailureWords(std::current_exception()));
+  }
   // Ends at once, whatever the readers are doing: a thread held inside the kernel is never
   // waited for.
   std::fflush(nullptr);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/escaped.h"
 #include "engine/reachable.h"
 
 namespace ledgerly {
@@ -21,17 +22,17 @@ ListingOptions OptionsFromControls(const std::function<bool(std::string_view nam
 void RunWiring::Run(Platform& platform, Clipboard& clipboard, RunHost& host,
                     const ListingOptions& options, const std::vector<std::string>& entries) {
   if (Running()) return;
-  bool failed = false;
+  std::exception_ptr failure;
   try {
     Listing listing(platform, clipboard, host, options);
     // The window's handlers reach the run for as long as it is on the stack.
     const ReachableWhile current(run_, listing);
     listing.RunListing(entries);
-  } catch (const std::exception&) {
+  } catch (...) {
     // Out of memory on a huge tree: the listing is gone, and so is the memory it held.
-    failed = true;
+    failure = std::current_exception();
   }
-  if (failed) host.MessageDisp(kMsgClipboardFailed);
+  if (failure) host.MessageDisp(IsOutOfMemory(failure) ? kMsgOutOfMemory : kMsgClipboardFailed);
 }
 
 void RunWiring::Stop() {

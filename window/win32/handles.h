@@ -8,12 +8,9 @@
 #include <memory>
 #include <type_traits>
 
-namespace ledgerly::win32 {
+#include "platform/win32/unique_handle.h"
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+namespace ledgerly::win32 {
 
 struct GdiObjectDeleter {
   void operator()(HGDIOBJ object) const { DeleteObject(object); }

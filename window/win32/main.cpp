@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
+#include "engine/escaped.h"
 #include "platform/win32/platform.h"
 #include "window/win32/clipboard.h"
 #include "window/win32/form1.h"
@@ -32,7 +34,13 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   // Outside the window, and never destroyed: a reading that a slow disk holds past a stop or a
   // close may still be using it when the window has gone.
   ledgerly::Win32Platform platform;
-  const int status = RunWindow(platform, show);
+  int status = 1;
+  try {
+    status = RunWindow(platform, show);
+  } catch (...) {
+    // What a run lets escape is told in the window; this is what escaped the window itself.
+    std::fprintf(stderr, "ledgerly: %s\n", ledgerly::EscapedFailureWords(std::current_exception()));
+  }
   // Ends at once, whatever the readers are doing: a thread held inside the system is never
   // waited for.
   std::fflush(nullptr);

@@ -18,46 +18,19 @@
 #include <vector>
 
 #include "platform/win32/text.h"
+#include "tests/end_to_end/win32/other_window.h"
 
 namespace {
 
-constexpr DWORD kDeadlineMs = 120000;
-constexpr DWORD kPollMs = 50;
-
+using ledgerly::testing::ClassOf;
+using ledgerly::testing::TextOf;
+using ledgerly::testing::Visible;
+using ledgerly::testing::WaitFor;
 using ledgerly::win32::Utf8;
-
-std::wstring TextOf(HWND window) {
-  // WM_GETTEXT is answered by the window's own thread, across processes.
-  DWORD_PTR length = 0;
-  SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_BLOCK, 5000, &length);
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR got = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                      SMTO_BLOCK, 5000, &got);
-  text.resize(got);
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return name;
-}
 
 std::wstring WithoutAmpersands(std::wstring text) {
   std::erase(text, L'&');
   return text;
-}
-
-bool Visible(HWND window) { return IsWindowVisible(window) != 0; }
-
-HWND WaitFor(const std::function<HWND()>& found) {
-  const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
-  for (;;) {
-    if (const HWND window = found()) return window;
-    if (GetTickCount64() > deadline) return nullptr;
-    Sleep(kPollMs);
-  }
 }
 
 // The visible top-level window whose title is title or begins with it: a wizard adds its
@@ -114,9 +87,8 @@ int Fail(const std::string& reason) {
 
 int Page(HWND top, const std::wstring& text) {
   const HWND shown = WaitFor([&] {
-    return Descendant(top, [&](HWND child) {
-      return TextOf(child).find(text) != std::wstring::npos;
-    });
+    return Descendant(top,
+                      [&](HWND child) { return TextOf(child).find(text) != std::wstring::npos; });
   });
   return shown != nullptr ? 0 : Fail("no control shows '" + Utf8(text) + "'");
 }
@@ -141,9 +113,8 @@ int Checked(HWND top, const std::wstring& caption) {
 
 int Text(HWND top, const std::wstring& className) {
   const HWND control = WaitFor([&] {
-    return Descendant(top, [&](HWND child) {
-      return _wcsicmp(ClassOf(child).c_str(), className.c_str()) == 0;
-    });
+    return Descendant(
+        top, [&](HWND child) { return _wcsicmp(ClassOf(child).c_str(), className.c_str()) == 0; });
   });
   if (control == nullptr) return Fail("no control of class " + Utf8(className));
   const std::string text = Utf8(TextOf(control));

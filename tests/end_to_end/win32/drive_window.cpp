@@ -28,42 +28,18 @@
 #include <vector>
 
 #include "platform/win32/text.h"
+#include "tests/end_to_end/win32/other_window.h"
 #include "tests/window/win32/clipboard_text.h"
 #include "window/shared/layout_table.h"
 
 namespace {
 
-constexpr DWORD kDeadlineMs = 60000;
-constexpr DWORD kPollMs = 50;
-
+using ledgerly::testing::ClassOf;
+using ledgerly::testing::TextOf;
+using ledgerly::testing::Visible;
+using ledgerly::testing::WaitFor;
 using ledgerly::win32::Utf8;
 using ledgerly::win32::Wide;
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[1024] = {};
-  // WM_GETTEXT is answered by the window's own thread, across processes.
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
-                      nullptr);
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return name;
-}
-
-bool Visible(HWND window) { return IsWindowVisible(window) != 0; }
-
-// Waits until found gives a window; null once the deadline has passed.
-HWND WaitFor(const std::function<HWND()>& found) {
-  const ULONGLONG deadline = GetTickCount64() + kDeadlineMs;
-  for (;;) {
-    if (const HWND window = found()) return window;
-    if (GetTickCount64() > deadline) return nullptr;
-    Sleep(kPollMs);
-  }
-}
 
 bool WaitUntil(const std::function<bool()>& done) {
   return WaitFor([&] { return done() ? GetDesktopWindow() : nullptr; }) != nullptr;

@@ -14,6 +14,8 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 WINE_RUN, EXE, LINUX_LIST, WORK = map(os.path.abspath, sys.argv[1:5])
@@ -31,8 +33,13 @@ FILES = {
     "B/upper.txt": "u",
     "データ 2024/日本語の名前.txt": "日本",
     "Ελληνικά/αρχείο.dat": "",
+    # Names that Win32 path handling would trim, walked into like any other folder.
+    "dirtrail./inner.txt": "abc",
+    "dirtrail./space /x.txt": "1",
 }
 EMPTY_FOLDERS = ["空のフォルダ", "a/empty"]
+# Listings made while a folder of the tree keeps being swapped for a link.
+RACE_RUNS = 100
 
 
 def windows_path(linux_path):
@@ -169,11 +176,72 @@ class ListExe(unittest.TestCase):
         os.symlink("..", os.path.join(links, "a", "loop"))
         os.symlink("a/b", os.path.join(links, "to-b"))
         os.symlink("a/b/f.txt", os.path.join(links, "to-file"))
+        outside = os.path.join(self.work.name, "outside-of-links")
+        os.makedirs(outside)
+        with open(os.path.join(outside, "secret.txt"), "w") as f:
+            f.write("s")
+        os.symlink(outside, os.path.join(links, "to-outside"))
         bare = ["--no-free", "--no-date", "--no-size"]
         linux = file_lines(run_linux(*bare, links + "/").stdout)
         windows = file_lines(run_exe(*bare, windows_path(links)).stdout)
         self.assertEqual(windows, [line.replace("/", "\\") for line in linux])
-        self.assertEqual(windows, ["to-b", "to-file", "a\\loop", "a\\b\\f.txt"])
+        self.assertEqual(windows, ["to-b", "to-file", "to-outside", "a\\loop", "a\\b\\f.txt"])
+
+    def test_names_with_characters_windows_forbids_keep_their_size(self):
+        # Linux allows '?', '*' and '\\' in a name; the folder's own records give their sizes.
+        odd = os.path.join(self.work.name, "odd")
+        names = {"q?mark.txt": "12345", "star*.txt": "1", "back\\slash.txt": "22"}
+        os.makedirs(odd)
+        for name, content in names.items():
+            path = os.path.join(odd, name)
+            with open(path, "w") as f:
+                f.write(content)
+            os.utime(path, (INSTANT, INSTANT))
+        result = run_exe("--no-free", "--no-path", windows_path(odd))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(file_lines(result.stdout),
+                         [f"{DATE}{len(content):12} : {name}"
+                          for name, content in sorted(names.items())])
+
+    def test_a_folder_swapped_for_a_link_never_leads_out_of_the_tree(self):
+        # While the listings run, "zzz" keeps turning into a link to a folder outside the tree
+        # and back. However the swaps fall, no listing may hold a file from outside.
+        race = tempfile.mkdtemp(dir=self.work.name, prefix="race-")
+        start = os.path.join(race, "start")
+        outside = os.path.join(race, "outside")
+        for relative in ["top.txt", "zzz/inside.txt", "zzz/etc/inside2.txt"]:
+            os.makedirs(os.path.dirname(os.path.join(start, relative)), exist_ok=True)
+            open(os.path.join(start, relative), "w").close()
+        for relative in ["etc/outside-passwd", "bin/outside-sh", "outside-top"]:
+            os.makedirs(os.path.dirname(os.path.join(outside, relative)), exist_ok=True)
+            open(os.path.join(outside, relative), "w").close()
+        zzz = os.path.join(start, "zzz")
+        stop = threading.Event()
+
+        def swap():
+            while not stop.is_set():
+                os.rename(zzz, zzz + ".orig")
+                os.symlink(outside, zzz)
+                time.sleep(0.0005)
+                os.unlink(zzz)
+                os.rename(zzz + ".orig", zzz)
+                time.sleep(0.0005)
+
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        left = []
+        try:
+            for run_number in range(RACE_RUNS):
+                result = run_exe("--no-free", "--no-date", "--no-size", windows_path(start))
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                lines = file_lines(result.stdout)
+                self.assertIn("top.txt", lines)
+                if any("outside-" in line for line in lines):
+                    left.append(run_number)
+        finally:
+            stop.set()
+            swapper.join()
+        self.assertEqual(left, [], f"{len(left)} of {RACE_RUNS} runs listed files from outside the tree")
 
     def test_statuses_and_messages_match_linux(self):
         missing = os.path.join(self.work.name, "missing")

@@ -74,6 +74,16 @@ class Mounts : public ::testing::Test {
     return {};
   }
 
+  std::string MountBind(const std::filesystem::path& source, const std::filesystem::path& target) {
+    if (geteuid() != 0) return "bind mounts need root";
+    std::filesystem::create_directories(target);
+    if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return std::string("bind mount failed: ") + std::strerror(errno);
+    }
+    mounted_.push_back(target.string());
+    return {};
+  }
+
   TempTree tree_;
 
  private:
@@ -229,6 +239,24 @@ TEST_F(Mounts, TmpfsHasItsSizeAndNoLabelAtAnOddlyNamedMountPoint) {
   ASSERT_TRUE(used);
   EXPECT_EQ(used->total, 8 * kMiB);
   EXPECT_LE(used->available + kMiB, empty->available);
+}
+
+// A file system mounted on a folder of the tree is part of the listing of the folder, as with
+// find without -xdev.
+TEST_F(Mounts, FileSystemsMountedInTheTreeAreWalkedLikeAnyFolder) {
+  tree_.File("tree/top.txt");
+  tree_.File("elsewhere/b.txt");
+  if (const std::string why = MountTmpfs(tree_.Path("tree/tmp")); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = MountBind(tree_.Path("elsewhere"), tree_.Path("tree/bound"));
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  tree_.File("tree/tmp/in-tmpfs/t.txt");
+  const auto listed = RunCommand({LEDGERLY_LIST_BIN, "--no-path", "--no-free", "--no-date",
+                                  "--no-size", tree_.Path("tree").string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(listed.out.ends_with("\r\n\r\ntop.txt\r\nbound/b.txt\r\ntmp/in-tmpfs/t.txt\r\n"))
+      << listed.out;
 }
 
 TEST_F(Mounts, RemovedPathHasTheSpaceOfItsNearestFolderStillThere) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/listing.h"
+#include "platform/win32/held_folders.h"
 #include "platform/win32/platform.h"
 #include "tests/platform/win32/win32_tree.h"
 #include "tests/support/fake_host.h"
@@ -86,6 +87,22 @@ TEST(Win32Listing, OnePlatformListsOnTwoThreadsAtOnce) {
     EXPECT_EQ(together1, alone1);
     EXPECT_EQ(together2, alone2);
   }
+}
+
+// Folders are opened from their parent's handle while the parent is held, else from the
+// nearest folder above that is: a tree wider and deeper than what is held is listed whole.
+TEST(Win32Listing, TreeWiderThanTheFoldersHeldOpenIsListedWhole) {
+  Win32Tree tree;
+  const std::size_t wide = win32::HeldFolders::kMostHeld + 20;
+  for (std::size_t i = 0; i < wide; ++i) tree.File("w" + std::to_string(i) + "\\sub\\deep\\f.txt");
+  Win32Platform platform;
+  const std::string listing = ListWith(platform, {tree.Entry()});
+  std::size_t lines = 0;
+  for (std::size_t at = 0;
+       (at = listing.find("\\sub\\deep\\\",\"f\",\"txt\"", at)) != std::string::npos; ++at) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, wide) << listing;
 }
 
 }  // namespace
