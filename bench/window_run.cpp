@@ -20,8 +20,11 @@
 //   window_run --stop-latency N [--seed S] FOLDER
 //     N runs of FOLDER, each stopped during its walk: a STOP click is posted to the event
 //     queue after a random number of folders walked, and is handled when the run next pumps
-//     events, as a user's click is. Prints one line per run, in milliseconds from the post:
-//       walk_returned stop_handled files_phase_shown interruption_shown folders_walked
+//     events, as a user's click is. Prints one line per run, in milliseconds from the post,
+//     but for options_back, in milliseconds from the dismissal of the closing message to the
+//     options panel shown again:
+//       walk_returned stop_handled files_phase_shown interruption_shown options_back
+//       folders_walked
 //     A run whose walk ended before the click was handled is made again. On standard error:
 //     the folder count, the range of the random stop points, and how many runs were made again.
 //   window_run --close-latency N [--seed S] FOLDER
@@ -351,6 +354,7 @@ struct ProbeTimes {
   Clock::time_point walkReturned;
   Clock::time_point filesPhase;
   Clock::time_point interruption;
+  Clock::time_point closingDismissed;
   Clock::time_point hidden;
   std::size_t foldersWalked = 0;  // folders the walk had taken from its queue at its return
   bool handledInWalk = false;
@@ -383,6 +387,7 @@ class WalkProbe : public Form1 {
   void InterruptionShown() {
     if (times_.interruption == Clock::time_point{}) times_.interruption = Clock::now();
   }
+  void ClosingMessageDismissed() { times_.closingDismissed = Clock::now(); }
   const ProbeTimes& Times() const { return times_; }
 
   void ShowPhase(std::string_view text) override {
@@ -487,19 +492,28 @@ int MeasureStops(const Arguments& args) {
     if (text == QString::fromUtf8(ledgerly::kMsgInterrupted.data(),
                                   static_cast<qsizetype>(ledgerly::kMsgInterrupted.size()))) {
       form.InterruptionShown();
+    } else {
+      // The closing message, the last: the run returns once it is dismissed.
+      form.ClosingMessageDismissed();
     }
   });
   const auto stopOnce = [&] {
     form.Arm(points->Draw(), [&form] { PostClick(form.Command2); });
     form.Command1.click();
+    const Clock::time_point optionsBack = Clock::now();
     const ProbeTimes& t = form.Times();
     if (!HandledInWalk(t, points->Folders()) || t.filesPhase == Clock::time_point{} ||
         t.interruption == Clock::time_point{}) {
       return RunResult::kMissed;
     }
-    std::printf("%.3f %.3f %.3f %.3f %zu\n", Milliseconds(t.walkReturned - t.posted),
+    if (!form.Frame3.isVisible() || t.closingDismissed == Clock::time_point{}) {
+      std::fprintf(stderr, "window_run: the options were not shown again after the run\n");
+      return RunResult::kFailed;
+    }
+    std::printf("%.3f %.3f %.3f %.3f %.3f %zu\n", Milliseconds(t.walkReturned - t.posted),
                 Milliseconds(t.handled - t.posted), Milliseconds(t.filesPhase - t.posted),
-                Milliseconds(t.interruption - t.posted), t.foldersWalked);
+                Milliseconds(t.interruption - t.posted),
+                Milliseconds(optionsBack - t.closingDismissed), t.foldersWalked);
     std::fflush(stdout);
     return RunResult::kMeasured;
   };

@@ -1,5 +1,6 @@
 #include "engine/listing.h"
 
+#include <algorithm>
 #include <deque>
 #include <new>
 #include <optional>
@@ -26,13 +27,9 @@ constexpr std::size_t kListingReserve = std::size_t{64} << 20;
 // The header lines of one entry and the line break that ends it, with room to spare.
 constexpr std::size_t kHeaderRoom = 4096;
 
-// Up to threads threads of their own; none when the system gives none, and the run's own
-// thread then does their work.
-std::unique_ptr<WorkerPool> WorkersOf(unsigned threads) {
-  auto pool = std::make_unique<WorkerPool>(threads);
-  if (pool->Threads() == 0) return nullptr;
-  return pool;
-}
+// How long after a stop the entry still waits for a call to the platform (its start, its label,
+// its space) before it goes on without it: a disk that answers no call for so long is held.
+constexpr std::chrono::seconds kCallsAfterStop(1);
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -60,9 +57,10 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       clipboard_(clipboard),
       host_(host),
       options_(options),
-      pool_(readers > 1 ? WorkersOf(readers) : nullptr),
-      calls_(pool_ ? WorkersOf(1) : nullptr),
-      awaiting_(std::make_unique<AwaitingPlatform>(platform, calls_.get(), host)),
+      readers_(std::max(readers, 1u)),
+      pool_(std::make_unique<WorkerPool>(readers_, platform)),
+      awaiting_(
+          std::make_unique<AwaitingPlatform>(platform, host, [this] { return GivingUpCalls(); })),
       platform_(*awaiting_) {}
 
 Listing::~Listing() = default;
@@ -78,15 +76,6 @@ std::string Listing::WithSeparator(std::string_view path) const {
 }
 
 bool Listing::RunListing(const std::vector<std::string>& entries) {
-  const bool put = ListEntries(entries);
-  // Reads still under way past a stop are let end here, the window still answering, so that
-  // nothing waits for them when the run is gone.
-  if (pool_) pool_->WaitIdle(host_);
-  if (calls_) calls_->WaitIdle(host_);
-  return put;
-}
-
-bool Listing::ListEntries(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
@@ -131,6 +120,7 @@ void Listing::DoWork(const std::string& Path) {
   host_.ShowPhase(kPhaseFolders);
 
   WalkResult walked = CollectFolders(Path);
+  if (!KeepRunning) LeaveReadersBehind();
   std::deque<WalkedFolder>& Folders = walked.folders;
   Folders[0].path = Path;
   // After a stop in the walk no folder is listed (the file phase ends at its first check), so
@@ -208,8 +198,18 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
 }
 
 void Listing::RequestStop() {
+  if (KeepRunning) stoppedAt_ = std::chrono::steady_clock::now();
   KeepRunning = false;
   if (readAhead_ != nullptr) readAhead_->Cancel();
+}
+
+bool Listing::GivingUpCalls() const {
+  return abandoned_ ||
+         (!KeepRunning && std::chrono::steady_clock::now() - stoppedAt_ >= kCallsAfterStop);
+}
+
+void Listing::LeaveReadersBehind() {
+  if (pool_->Busy()) pool_ = std::make_unique<WorkerPool>(readers_, system_);
 }
 
 void Listing::Abandon() {
@@ -228,7 +228,7 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
   std::size_t next = 1;
   std::size_t slot = 0;
   std::deque<WalkedFolder>& folders = Result.folders;
-  FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
+  FolderReadAhead reads(system_, *pool_, options_.Date || options_.Size);
   // A stop reaches the walk's reads while the walk goes on.
   const ReachableWhile current(readAhead_, reads);
   const auto pathOf = [&](std::size_t index) {

@@ -82,6 +82,8 @@ std::optional<std::string_view> PathBelow(std::string_view start, std::string_vi
 PosixPlatform::PosixPlatform(std::string labelLinks, BelowStart belowStart)
     : labelLinks_(std::move(labelLinks)), belowStart_(belowStart) {}
 
+PosixPlatform::~PosixPlatform() { WaitUntilUnused(); }
+
 void PosixPlatform::BeginEntry(std::string_view startFolder) {
   const std::string_view start = posix::TrimTrailingSlashes(startFolder);
   auto entry = std::make_shared<EntryStart>();
@@ -166,7 +168,8 @@ bool PosixPlatform::NamesNoFolder(const EntryStart* entry, std::string_view fold
          !S_ISDIR(status.st_mode);
 }
 
-FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFiles) {
+FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFiles,
+                                        const std::atomic<bool>& stop) {
   FolderReading reading;
   const SharedEntry entry = CurrentEntry();
   const posix::UniqueDescriptor descriptor = OpenFolder(entry.get(), folder, O_RDONLY);
@@ -182,11 +185,16 @@ FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFile
   std::uint64_t* const buffer = ThreadReadBuffer();
   // Entries are only looked at, never opened, so FIFOs and devices among them cannot block the
   // read; each one resolves from the folder's own descriptor.
-  for (;;) {
+  const auto stopped = [&] {
+    if (!stop.load(std::memory_order_relaxed)) return false;
+    reading.error = std::make_error_code(std::errc::operation_canceled);
+    return true;
+  };
+  while (!stopped()) {
     const ssize_t filled = getdents64(descriptor.Get(), buffer, kReadBufferSize);
     if (filled < 0) reading.error = SystemError(errno);
     if (filled <= 0) break;
-    for (std::size_t at = 0; at < static_cast<std::size_t>(filled);) {
+    for (std::size_t at = 0; at < static_cast<std::size_t>(filled) && !stopped();) {
       const auto* found =
           reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer) + at);
       at += found->d_reclen;

@@ -12,10 +12,16 @@ namespace ledgerly {
 
 class Win32Platform : public Platform {
  public:
+  Win32Platform() = default;
+  // A test's platform: the calls a run left behind end first.
+  ~Win32Platform() override { WaitUntilUnused(); }
+
   char Separator() const override { return '\\'; }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override;
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
+  using Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;

@@ -121,7 +121,8 @@ Win32Platform::SharedEntry Win32Platform::CurrentEntry() const {
   return entry_;
 }
 
-FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles) {
+FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles,
+                                        const std::atomic<bool>& stop) {
   FolderReading reading;
   const SharedEntry entry = CurrentEntry();
   std::optional<std::string_view> relative;
@@ -138,7 +139,12 @@ FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFile
   // The records of the subfolders of the entry's folders serve to open them.
   const bool holds = relative.has_value();
   win32::HeldFolders::Subfolders subfolders;
+  bool stopped = false;
   const DWORD error = win32::SearchFolder(opened.handle.get(), {}, [&](auto record) {
+    if (stop.load(std::memory_order_relaxed)) {
+      stopped = true;
+      return false;
+    }
     TakeRecord(record, lookUpFiles, reading, name);
     if (holds && !IsDotEntry(record.name) && win32::IsRealFolder(record.attributes)) {
       record.name = {};
@@ -147,7 +153,9 @@ FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFile
     return true;
   });
   if (error != ERROR_SUCCESS) reading.error = win32::SystemError(error);
-  if (holds) entry->held.Hold(*relative, std::move(opened.handle), std::move(subfolders));
+  if (stopped) reading.error = std::make_error_code(std::errc::operation_canceled);
+  if (holds && !stopped)
+    entry->held.Hold(*relative, std::move(opened.handle), std::move(subfolders));
   return reading;
 }
 

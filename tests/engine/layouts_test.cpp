@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/listing.h"
 #include "platform/fake/platform.h"
@@ -37,13 +38,16 @@ ListingOptions Options(Layout layout, std::string_view on) {
 // none when the lines show neither date nor size.
 class CountingPlatform : public FakePlatform {
  public:
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
-    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles);
+  ~CountingPlatform() override { WaitUntilUnused(); }
+  using FakePlatform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
+    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles, stop);
     lookups += static_cast<int>(std::count_if(reading.entries.begin(), reading.entries.end(),
                                               [](const FolderEntry& e) { return e.lookedUp; }));
     return reading;
   }
-  int lookups = 0;
+  std::atomic<int> lookups = 0;
 };
 
 class LayoutsTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <tuple>
 
 #include "engine/listing.h"
@@ -8,6 +9,9 @@
 
 namespace ledgerly {
 namespace {
+
+// Far beyond the time any machine takes to end a reading of the fake tree.
+constexpr std::chrono::minutes kReadingsEndWithin(1);
 
 using testing::FakeClipboard;
 using testing::FakeHost;
@@ -189,7 +193,7 @@ TEST_F(ListingRunTest, StopWhileTheLastFolderIsListedHasNoEffect) {
             (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。"}));
 }
 
-TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesAReadingUnderWay) {
+TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunAndEveryReadingEnds) {
   fs.AddFile("C:\\x\\f");
   fs.AddFile("C:\\x\\a\\g");
   fs.AddFile("C:\\x\\a\\b\\h");
@@ -209,6 +213,8 @@ TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesAReadingUnderWay) {
     ASSERT_TRUE(clipboard.text.ends_with(second));
     EXPECT_TRUE(whole.starts_with(clipboard.text.substr(0, clipboard.text.size() - second.size())));
     EXPECT_EQ(host.messages.back(), "ファイル名のリストを\r\nクリップ・ボードに転送しました。");
+    // Readings the stop left under way end by themselves.
+    ASSERT_TRUE(fs.WaitUntilUnused(kReadingsEndWithin));
     EXPECT_EQ(fs.ReadsUnderWay(), 0);
   }
 }
