@@ -24,9 +24,8 @@ class Clipboard {
   // The same in two steps, so that a large text can be made ready (converted for the system)
   // on a thread of its own while the window still answers. Prepare is called on that thread
   // and touches nothing the window's thread uses; it gives nothing once stop is requested,
-  // which it looks at often. Put puts what Prepare gave, on the caller's thread; a clipboard
-  // that prepares a text of its own kind puts it too. By default the text is kept as it is and
-  // Put is PutText.
+  // which it looks at often. Put puts what Prepare gave, on the caller's thread. A clipboard
+  // that overrides one overrides both; by default the text is kept as it is and Put is PutText.
   virtual std::unique_ptr<Prepared> Prepare(std::string text, std::stop_token stop) const;
   virtual bool Put(std::unique_ptr<Prepared> text);
 

@@ -51,21 +51,24 @@ std::string_view CutAtTerminator(std::string_view text, char marker) {
 // a store of its own, so that a folder of millions of files is never held twice.
 void CollectFiles(FolderReading& reading, WalkResult& walked, std::size_t slot) {
   WalkedFolder& folder = walked.folders[slot];
+  std::vector<FolderReading>& stores = walked.stores;
+  // Told by the reading's own sizes, folders counted too: a pass over a million entries only to
+  // count them would cost as much again.
+  if (reading.entries.size() > kMostStoreFiles ||
+      reading.names.size() > kMostStoreFiles * kNameBytesPerFile) {
+    std::erase_if(reading.entries, IsFolder);
+    folder.store = static_cast<std::uint32_t>(stores.size());
+    folder.firstFile = 0;
+    folder.fileCount = static_cast<std::uint32_t>(reading.entries.size());
+    stores.push_back(std::move(reading));
+    return;
+  }
   std::size_t files = 0;
   std::size_t nameBytes = 0;
   for (const FolderEntry& entry : reading.entries) {
     if (IsFolder(entry)) continue;
     ++files;
     nameBytes += entry.nameSize;
-  }
-  std::vector<FolderReading>& stores = walked.stores;
-  if (files > kMostStoreFiles || nameBytes > kMostStoreFiles * kNameBytesPerFile) {
-    std::erase_if(reading.entries, IsFolder);
-    stores.push_back(std::move(reading));
-    folder.store = static_cast<std::uint32_t>(stores.size() - 1);
-    folder.firstFile = 0;
-    folder.fileCount = static_cast<std::uint32_t>(files);
-    return;
   }
   if (stores.empty() || !HasRoom(stores.back(), files, nameBytes))
     stores.push_back(StoreWithRoom(stores, files, nameBytes));

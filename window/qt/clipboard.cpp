@@ -7,9 +7,14 @@
 #include <QMimeData>
 #include <QString>
 #include <QThread>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/workers.h"
@@ -86,19 +91,52 @@ void QtClipboard::Clear() {
   ReleaseHeld();
 }
 
-void QtClipboard::ReleaseHeld() {
-  if (held_.text.isNull()) return;
-  HandedText handed = std::exchange(held_, HandedText());
-  if (releasing_.joinable()) releasing_.join();
-  try {
-    releasing_ = std::jthread([handed = std::move(handed)]() mutable {
+// Gives the texts handed to it back to the system on a thread of its own, one after the other,
+// so that the window's thread never waits for their pages to go; those still queued at its end
+// go first.
+class QtClipboard::Releaser {
+ public:
+  Releaser() : thread_([this](std::stop_token stop) { Serve(stop); }) {}
+
+  void Release(HandedText handed) {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(handed));
+    queued_.notify_one();
+  }
+
+ private:
+  void Serve(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    while (queued_.wait(lock, stop, [this] { return !queue_.empty(); })) {
+      HandedText handed = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
       ReturnPagesOfUnshared(handed.text);
       ReturnPagesOfUnshared(handed.utf8);
       handed = HandedText();
-    });
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any queued_;
+  std::deque<HandedText> queue_;
+  std::jthread thread_;  // last: made once the rest is, and gone before it
+};
+
+QtClipboard::QtClipboard() = default;
+QtClipboard::~QtClipboard() = default;
+
+void QtClipboard::ReleaseHeld() {
+  if (held_.text.isNull()) return;
+  HandedText handed = std::exchange(held_, HandedText());
+  try {
+    if (releaser_ == nullptr) releaser_ = std::make_unique<Releaser>();
   } catch (const std::system_error&) {
     // No thread to be had: the text goes back here, as it leaves this scope.
+    return;
   }
+  releaser_->Release(std::move(handed));
 }
 
 bool QtClipboard::PutText(std::string text) {

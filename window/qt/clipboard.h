@@ -3,7 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <thread>
+#include <memory>
 
 #include "engine/clipboard.h"
 
@@ -13,6 +13,11 @@ namespace ledgerly {
 // Qt hands it to a clipboard manager at shutdown, where one runs.
 class QtClipboard : public Clipboard {
  public:
+  QtClipboard();
+  ~QtClipboard() override;
+  QtClipboard(const QtClipboard&) = delete;
+  QtClipboard& operator=(const QtClipboard&) = delete;
+
   void Clear() override;
   // The text is taken as UTF-8; bytes that are not valid UTF-8 arrive as U+FFFD. False when
   // the clipboard did not take the text.
@@ -23,6 +28,7 @@ class QtClipboard : public Clipboard {
 
  private:
   class PreparedListing;
+  class Releaser;
   // The listing as this clipboard hands it out: its text, and its UTF-8 bytes made ready for
   // the clients that ask for bytes.
   struct HandedText {
@@ -35,8 +41,8 @@ class QtClipboard : public Clipboard {
   // let go of it: hundreds of megabytes take the system tens of milliseconds to take back.
   void ReleaseHeld();
 
-  HandedText held_;  // the text last put, as long as the clipboard may hold it
-  std::jthread releasing_;
+  HandedText held_;                     // the text last put, as long as the clipboard may hold it
+  std::unique_ptr<Releaser> releaser_;  // made when first needed
 };
 
 }  // namespace ledgerly
