@@ -44,14 +44,16 @@ unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
 WorkerPool::WorkerPool(unsigned threads, Platform& platform)
     : shared_(std::make_shared<Shared>(platform)) {
   // Out of threads or of memory for their stacks, the pool serves with those it has.
-  for (; threads_ < threads; ++threads_) {
-    try {
-      std::thread(Serve, shared_).detach();
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
+  try {
+    threads_.reserve(threads);
+    done_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      threads_.emplace_back(Serve, shared_, done);
+      done_.push_back(std::move(done));
     }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -62,6 +64,28 @@ WorkerPool::~WorkerPool() {
     shared_->queue.clear();
   }
   shared_->work.notify_all();
+  for (std::size_t i = 0; i < threads_.size(); ++i)
+    LeftThreads::Leave(std::move(threads_[i]), std::move(done_[i]));
+}
+
+LeftThreads& LeftThreads::Instance() {
+  static LeftThreads instance;
+  return instance;
+}
+
+void LeftThreads::Leave(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {
+  LeftThreads& left = Instance();
+  const std::lock_guard lock(left.mutex_);
+  std::erase_if(left.threads_, [](auto& entry) {
+    if (!entry.second->load()) return false;
+    entry.first.join();
+    return true;
+  });
+  left.threads_.emplace_back(std::move(thread), std::move(done));
+}
+
+LeftThreads::~LeftThreads() {
+  for (auto& [thread, done] : threads_) thread.join();
 }
 
 void WorkerPool::Submit(std::function<void()> task) {
@@ -82,11 +106,15 @@ bool WorkerPool::Busy() const {
   return !shared_->queue.empty() || shared_->busy > 0;
 }
 
-void WorkerPool::Serve(const std::shared_ptr<Shared>& shared) {
+void WorkerPool::Serve(const std::shared_ptr<Shared>& shared,
+                       const std::shared_ptr<std::atomic<bool>>& done) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
     shared->work.wait(lock, [&] { return shared->ending || !shared->queue.empty(); });
-    if (shared->ending) return;
+    if (shared->ending) {
+      done->store(true);
+      return;
+    }
     std::function<void()> task = std::move(shared->queue.front());
     shared->queue.pop_front();
     ++shared->busy;
