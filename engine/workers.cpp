@@ -46,11 +46,11 @@ WorkerPool::WorkerPool(unsigned threads, Platform& platform)
   // Out of threads or of memory for their stacks, the pool serves with those it has.
   try {
     threads_.reserve(threads);
-    done_.reserve(threads);
+    states_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      threads_.emplace_back(Serve, shared_, done);
-      done_.push_back(std::move(done));
+      auto state = std::make_shared<ThreadState>();
+      threads_.emplace_back(Serve, shared_, state);
+      states_.push_back(std::move(state));
     }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
@@ -58,14 +58,21 @@ WorkerPool::WorkerPool(unsigned threads, Platform& platform)
 }
 
 WorkerPool::~WorkerPool() {
+  std::vector<bool> inTask(threads_.size());
   {
     const std::lock_guard lock(shared_->mutex);
     shared_->ending = true;
     shared_->queue.clear();
+    for (std::size_t i = 0; i < states_.size(); ++i) inTask[i] = states_[i]->inTask;
   }
   shared_->work.notify_all();
-  for (std::size_t i = 0; i < threads_.size(); ++i)
-    LeftThreads::Leave(std::move(threads_[i]), std::move(done_[i]));
+  for (std::size_t i = 0; i < threads_.size(); ++i) {
+    if (inTask[i])
+      LeftThreads::Leave(std::move(threads_[i]),
+                         std::shared_ptr<const std::atomic<bool>>(states_[i], &states_[i]->ended));
+    else
+      threads_[i].join();  // it ends at once: it has no task, and will take none
+  }
 }
 
 LeftThreads& LeftThreads::Instance() {
@@ -73,7 +80,7 @@ LeftThreads& LeftThreads::Instance() {
   return instance;
 }
 
-void LeftThreads::Leave(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {
+void LeftThreads::Leave(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended) {
   LeftThreads& left = Instance();
   const std::lock_guard lock(left.mutex_);
   std::erase_if(left.threads_, [](auto& entry) {
@@ -81,11 +88,11 @@ void LeftThreads::Leave(std::thread thread, std::shared_ptr<std::atomic<bool>> d
     entry.first.join();
     return true;
   });
-  left.threads_.emplace_back(std::move(thread), std::move(done));
+  left.threads_.emplace_back(std::move(thread), std::move(ended));
 }
 
 LeftThreads::~LeftThreads() {
-  for (auto& [thread, done] : threads_) thread.join();
+  for (auto& [thread, ended] : threads_) thread.join();
 }
 
 void WorkerPool::Submit(std::function<void()> task) {
@@ -107,17 +114,18 @@ bool WorkerPool::Busy() const {
 }
 
 void WorkerPool::Serve(const std::shared_ptr<Shared>& shared,
-                       const std::shared_ptr<std::atomic<bool>>& done) {
+                       const std::shared_ptr<ThreadState>& state) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
     shared->work.wait(lock, [&] { return shared->ending || !shared->queue.empty(); });
     if (shared->ending) {
-      done->store(true);
+      state->ended.store(true);
       return;
     }
     std::function<void()> task = std::move(shared->queue.front());
     shared->queue.pop_front();
     ++shared->busy;
+    state->inTask = true;
     {
       // Taken while the pool still stands, and so the platform: no task begins once it is gone.
       const Platform::Use use(shared->platform);
@@ -128,6 +136,7 @@ void WorkerPool::Serve(const std::shared_ptr<Shared>& shared,
     }
     lock.lock();
     --shared->busy;
+    state->inTask = false;
   }
 }
 
