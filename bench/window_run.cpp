@@ -48,8 +48,8 @@
 
 #include "engine/listing.h"
 #include "platform/posix/platform.h"
-#include "window/qt/form1.h"
 #include "window/qt/clipboard.h"
+#include "window/qt/form1.h"
 
 namespace {
 
