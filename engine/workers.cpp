@@ -44,24 +44,55 @@ unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
 WorkerPool::WorkerPool(unsigned threads, Platform& platform)
     : shared_(std::make_shared<Shared>(platform)) {
   // Out of threads or of memory for their stacks, the pool serves with those it has.
-  for (; threads_ < threads; ++threads_) {
-    try {
-      std::thread(Serve, shared_).detach();
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
+  try {
+    threads_.reserve(threads);
+    states_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      auto state = std::make_shared<ThreadState>();
+      threads_.emplace_back(Serve, shared_, state);
+      states_.push_back(std::move(state));
     }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 
 WorkerPool::~WorkerPool() {
+  std::vector<bool> inTask(threads_.size());
   {
     const std::lock_guard lock(shared_->mutex);
     shared_->ending = true;
     shared_->queue.clear();
+    for (std::size_t i = 0; i < states_.size(); ++i) inTask[i] = states_[i]->inTask;
   }
   shared_->work.notify_all();
+  for (std::size_t i = 0; i < threads_.size(); ++i) {
+    if (inTask[i])
+      LeftThreads::Leave(std::move(threads_[i]),
+                         std::shared_ptr<const std::atomic<bool>>(states_[i], &states_[i]->ended));
+    else
+      threads_[i].join();  // it ends at once: it has no task, and will take none
+  }
+}
+
+LeftThreads& LeftThreads::Instance() {
+  static LeftThreads instance;
+  return instance;
+}
+
+void LeftThreads::Leave(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended) {
+  LeftThreads& left = Instance();
+  const std::lock_guard lock(left.mutex_);
+  std::erase_if(left.threads_, [](auto& entry) {
+    if (!entry.second->load()) return false;
+    entry.first.join();
+    return true;
+  });
+  left.threads_.emplace_back(std::move(thread), std::move(ended));
+}
+
+LeftThreads::~LeftThreads() {
+  for (auto& [thread, ended] : threads_) thread.join();
 }
 
 void WorkerPool::Submit(std::function<void()> task) {
@@ -82,14 +113,19 @@ bool WorkerPool::Busy() const {
   return !shared_->queue.empty() || shared_->busy > 0;
 }
 
-void WorkerPool::Serve(const std::shared_ptr<Shared>& shared) {
+void WorkerPool::Serve(const std::shared_ptr<Shared>& shared,
+                       const std::shared_ptr<ThreadState>& state) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
     shared->work.wait(lock, [&] { return shared->ending || !shared->queue.empty(); });
-    if (shared->ending) return;
+    if (shared->ending) {
+      state->ended.store(true);
+      return;
+    }
     std::function<void()> task = std::move(shared->queue.front());
     shared->queue.pop_front();
     ++shared->busy;
+    state->inTask = true;
     {
       // Taken while the pool still stands, and so the platform: no task begins once it is gone.
       const Platform::Use use(shared->platform);
@@ -100,6 +136,7 @@ void WorkerPool::Serve(const std::shared_ptr<Shared>& shared) {
     }
     lock.lock();
     --shared->busy;
+    state->inTask = false;
   }
 }
 

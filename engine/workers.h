@@ -53,14 +53,15 @@ bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& ch
 }
 
 // A set of threads taking tasks first in, first out, each task run with the platform marked in
-// use. Nothing ever waits for the threads: one that a disk holds inside a call ends by itself
-// once the call returns, also after the pool is gone. Tasks must not throw.
+// use. A pool that goes joins its idle threads and waits for no task: a thread that a disk holds
+// inside a call ends by itself once the call returns, and is joined then, or at the latest as
+// the program ends normally (see LeftThreads). Tasks must not throw.
 class WorkerPool {
  public:
   // As many threads as the system gives, up to `threads`; with none, Submit runs each task on
   // the submitting thread, so that a run still lists when no thread can be had.
   WorkerPool(unsigned threads, Platform& platform);
-  // Drops the tasks not started; those under way end by themselves.
+  // Drops the tasks not started; those under way end by themselves, their threads left.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -69,7 +70,7 @@ class WorkerPool {
   // A task is queued or under way.
   bool Busy() const;
   // No thread could be had: tasks run as they are submitted.
-  bool RunsInline() const { return threads_ == 0; }
+  bool RunsInline() const { return threads_.empty(); }
 
  private:
   // What the threads share with the pool, kept by them for as long as they run.
@@ -82,10 +83,35 @@ class WorkerPool {
     std::size_t busy = 0;
     bool ending = false;
   };
-  static void Serve(const std::shared_ptr<Shared>& shared);
+  // One thread's state.
+  struct ThreadState {
+    bool inTask = false;              // under the pool's lock
+    std::atomic<bool> ended = false;  // set as the thread ends
+  };
+  static void Serve(const std::shared_ptr<Shared>& shared,
+                    const std::shared_ptr<ThreadState>& state);
 
   std::shared_ptr<Shared> shared_;
-  unsigned threads_ = 0;
+  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<ThreadState>> states_;
+};
+
+// The threads that pools left inside a task, each ending by itself. One is joined once it has
+// ended, when another is left; the rest when the program ends normally, a thread's end never
+// racing with the program's. A program that ends with std::_Exit (the windows) waits for none,
+// and one that ends normally leaves none held by a disk. A child forked while one is left must
+// end with _exit, as children do.
+class LeftThreads {
+ public:
+  static void Leave(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended);
+
+ private:
+  LeftThreads() = default;
+  ~LeftThreads();
+  static LeftThreads& Instance();
+
+  std::mutex mutex_;
+  std::vector<std::pair<std::thread, std::shared_ptr<const std::atomic<bool>>>> threads_;
 };
 
 // Results handed from the workers to the run's thread in the order the run takes them (0, 1,
