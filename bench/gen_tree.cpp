@@ -1,6 +1,6 @@
 // gen_tree: builds a deterministic file tree for the benchmark.
 //
-//   gen_tree PRESET DIR [--seed N] [--jobs N]
+//   gen_tree small|large|huge|wide DIR [--seed N] [--jobs N]
 //
 // The whole tree (folder shape, names, sizes, times) is planned first from one seeded generator,
 // so the same preset and seed give the same tree whatever the number of jobs. Sizes up to several
@@ -36,6 +36,8 @@ constexpr std::array kPresets = {
     Preset{"small", 2'000, 20'000},
     Preset{"large", 20'000, 200'000},
     Preset{"huge", 200'000, 2'000'000},
+    // One folder of a million names: the window's work on a single folder's lines.
+    Preset{"wide", 1, 1'000'000},
 };
 
 // splitmix64: tiny, fast and the same on every platform and library.
@@ -289,7 +291,7 @@ void CreateFiles(const Plan& plan, int root, unsigned jobs) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: gen_tree small|large|huge DIR [--seed N] [--jobs N]\n");
+  std::fprintf(stderr, "usage: gen_tree small|large|huge|wide DIR [--seed N] [--jobs N]\n");
   return 2;
 }
 

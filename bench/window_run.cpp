@@ -7,11 +7,24 @@
 //     standard output, unchanged. --times appends one line to FILE, in milliseconds from the
 //     press of Start:
 //       clipboard_holds_listing closing_message_up
+//   window_run --gaps N FOLDER
+//     N runs of FOLDER as above, one after the other in the same window (so that every run but
+//     the first starts with the last one's listing on the clipboard), each with a 1 ms timer on
+//     the window's thread from the press of Start until Start's click returns. Prints for each
+//     run a line "run K", then one line per phase the window showed, in order (the first,
+//     "Start", until the run shows its first phase), with the time the phase lasted, the
+//     longest stretch between two ticks of the timer (a stretch in which the window processed
+//     no events) and how many stretches passed 50 ms; a stretch belongs to the phase shown when
+//     it began:
+//       phase: time_ms longest_ms over_50ms
 //   window_run --stop-latency N [--seed S] FOLDER
 //     N runs of FOLDER, each stopped during its walk: a STOP click is posted to the event
 //     queue after a random number of folders walked, and is handled when the run next pumps
-//     events, as a user's click is. Prints one line per run, in milliseconds from the post:
-//       walk_returned stop_handled files_phase_shown interruption_shown folders_walked
+//     events, as a user's click is. Prints one line per run, in milliseconds from the post,
+//     but for options_back, in milliseconds from the dismissal of the closing message to the
+//     options panel shown again:
+//       walk_returned stop_handled files_phase_shown interruption_shown options_back
+//       folders_walked
 //     A run whose walk ended before the click was handled is made again. On standard error:
 //     the folder count, the range of the random stop points, and how many runs were made again.
 //   window_run --close-latency N [--seed S] FOLDER
@@ -43,10 +56,11 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/gap_record.h"
 #include "engine/listing.h"
 #include "platform/posix/platform.h"
-#include "window/qt/form1.h"
 #include "window/qt/clipboard.h"
+#include "window/qt/form1.h"
 
 namespace {
 
@@ -55,17 +69,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
     "usage: window_run [--print] [--times FILE] FOLDER\n"
+    "       window_run --gaps N FOLDER\n"
     "       window_run --stop-latency N [--seed S] FOLDER\n"
     "       window_run --close-latency N [--seed S] FOLDER\n";
 
-enum class Mode { kListOnce, kStops, kCloses };
+enum class Mode { kListOnce, kGaps, kStops, kCloses };
 
 struct Arguments {
   std::string folder;
   bool print = false;
   std::string times;  // where --times appends its line; empty: nowhere
   Mode mode = Mode::kListOnce;
-  int runs = 0;  // of --stop-latency or --close-latency
+  int runs = 0;  // of --gaps, --stop-latency or --close-latency
   unsigned seed = 20050727;
 };
 
@@ -78,9 +93,11 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       args.print = true;
     } else if (arg == "--times" && hasValue) {
       args.times = argv[++i];
-    } else if ((arg == "--stop-latency" || arg == "--close-latency") && hasValue &&
-               args.mode == Mode::kListOnce) {
-      args.mode = arg == "--stop-latency" ? Mode::kStops : Mode::kCloses;
+    } else if ((arg == "--gaps" || arg == "--stop-latency" || arg == "--close-latency") &&
+               hasValue && args.mode == Mode::kListOnce) {
+      args.mode = arg == "--gaps"           ? Mode::kGaps
+                  : arg == "--stop-latency" ? Mode::kStops
+                                            : Mode::kCloses;
       args.runs = std::atoi(argv[++i]);
       if (args.runs <= 0) return std::nullopt;
     } else if (arg == "--seed" && hasValue) {
@@ -185,6 +202,72 @@ int ListOnce(const Arguments& args) {
   return status;
 }
 
+// The record of a run's stretches without event processing, ticked by a 1 ms timer on the
+// window's thread.
+class GapMeter {
+ public:
+  GapMeter() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { record_.Tick(); });
+  }
+  void Start() {
+    record_.Start();
+    timer_.start(1);
+  }
+  void Show(std::string_view phase) { record_.Show(phase); }
+  void Stop() {
+    record_.Stop();
+    timer_.stop();
+  }
+  void Print() const { record_.Print(); }
+
+ private:
+  QTimer timer_;
+  ledgerly::bench::GapRecord record_;
+};
+
+// The window, telling the meter each phase it shows.
+class GapProbe : public Form1 {
+ public:
+  GapProbe(ledgerly::Platform& platform, ledgerly::Clipboard& clipboard, GapMeter& meter)
+      : Form1(platform, clipboard), meter_(meter) {}
+
+  void ShowPhase(std::string_view text) override {
+    meter_.Show(text);
+    Form1::ShowPhase(text);
+  }
+
+ private:
+  GapMeter& meter_;
+};
+
+int MeasureGaps(const Arguments& args) {
+  ledgerly::PosixPlatform platform;
+  ledgerly::QtClipboard clipboard;
+  GapMeter meter;
+  GapProbe form(platform, clipboard, meter);
+  form.show();
+  AddFolder(form, BrowsedFolder(args.folder));
+  const MessageDismisser dismisser(nullptr);
+  int status = 0;
+  QTimer::singleShot(0, [&] {
+    for (int run = 1; run <= args.runs && status == 0; ++run) {
+      meter.Start();
+      form.Command1.click();
+      meter.Stop();
+      if (QGuiApplication::clipboard()->text().isEmpty()) {
+        std::fputs("window_run: the run put no listing on the clipboard\n", stderr);
+        status = 1;
+      }
+      std::printf("run %d\n", run);
+      meter.Print();
+    }
+    QCoreApplication::quit();
+  });
+  QApplication::exec();
+  return status;
+}
+
 // The folders below folder, as the walk finds them: links are not followed. A folder with two
 // links has no subfolders (each would add one with its ".."), so it is not read: on a slow file
 // system the count would otherwise wait for one slow reading per folder.
@@ -271,6 +354,7 @@ struct ProbeTimes {
   Clock::time_point walkReturned;
   Clock::time_point filesPhase;
   Clock::time_point interruption;
+  Clock::time_point closingDismissed;
   Clock::time_point hidden;
   std::size_t foldersWalked = 0;  // folders the walk had taken from its queue at its return
   bool handledInWalk = false;
@@ -303,6 +387,7 @@ class WalkProbe : public Form1 {
   void InterruptionShown() {
     if (times_.interruption == Clock::time_point{}) times_.interruption = Clock::now();
   }
+  void ClosingMessageDismissed() { times_.closingDismissed = Clock::now(); }
   const ProbeTimes& Times() const { return times_; }
 
   void ShowPhase(std::string_view text) override {
@@ -407,19 +492,28 @@ int MeasureStops(const Arguments& args) {
     if (text == QString::fromUtf8(ledgerly::kMsgInterrupted.data(),
                                   static_cast<qsizetype>(ledgerly::kMsgInterrupted.size()))) {
       form.InterruptionShown();
+    } else {
+      // The closing message, the last: the run returns once it is dismissed.
+      form.ClosingMessageDismissed();
     }
   });
   const auto stopOnce = [&] {
     form.Arm(points->Draw(), [&form] { PostClick(form.Command2); });
     form.Command1.click();
+    const Clock::time_point optionsBack = Clock::now();
     const ProbeTimes& t = form.Times();
     if (!HandledInWalk(t, points->Folders()) || t.filesPhase == Clock::time_point{} ||
         t.interruption == Clock::time_point{}) {
       return RunResult::kMissed;
     }
-    std::printf("%.3f %.3f %.3f %.3f %zu\n", Milliseconds(t.walkReturned - t.posted),
+    if (!form.Frame3.isVisible() || t.closingDismissed == Clock::time_point{}) {
+      std::fprintf(stderr, "window_run: the options were not shown again after the run\n");
+      return RunResult::kFailed;
+    }
+    std::printf("%.3f %.3f %.3f %.3f %.3f %zu\n", Milliseconds(t.walkReturned - t.posted),
                 Milliseconds(t.handled - t.posted), Milliseconds(t.filesPhase - t.posted),
-                Milliseconds(t.interruption - t.posted), t.foldersWalked);
+                Milliseconds(t.interruption - t.posted),
+                Milliseconds(optionsBack - t.closingDismissed), t.foldersWalked);
     std::fflush(stdout);
     return RunResult::kMeasured;
   };
@@ -494,6 +588,8 @@ int main(int argc, char** argv) {
       return MeasureStops(*args);
     case Mode::kCloses:
       return MeasureCloses(*args);
+    case Mode::kGaps:
+      return MeasureGaps(*args);
     case Mode::kListOnce:
       break;
   }

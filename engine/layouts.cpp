@@ -10,6 +10,11 @@ namespace ledgerly {
 
 namespace {
 
+// The size field's width: the number and its unit, or the number in bytes.
+std::size_t SizeFieldWidth(bool inBytes) {
+  return inBytes ? kByteSizeWidth : kScaledSizeWidth + kUnitWidth;
+}
+
 // Appends the creation time, or as many spaces when the file could not be looked up.
 void AppendDatePart(ListingBuffer& out, const FolderEntry& file, Platform& platform,
                     LastTimeStamp& stamp) {
@@ -20,7 +25,7 @@ void AppendDatePart(ListingBuffer& out, const FolderEntry& file, Platform& platf
 void AppendSizePart(ListingBuffer& out, const FolderEntry& file, bool inBytes) {
   const std::optional<std::uint64_t> size = FileSizeBytes(file);
   if (!size) {
-    out.append(inBytes ? kByteSizeWidth : kScaledSizeWidth + kUnitWidth, ' ');
+    out.append(SizeFieldWidth(inBytes), ' ');
     return;
   }
   std::string_view sTani;
@@ -64,7 +69,7 @@ void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::st
     AppendSizePart(out, file, options.Byte);
     // A number wider than its field has no leading space left, and its digits would read as
     // the date's seconds: one space keeps the two apart.
-    const std::size_t field = options.Byte ? kByteSizeWidth : kScaledSizeWidth + kUnitWidth;
+    const std::size_t field = SizeFieldWidth(options.Byte);
     if (options.Date && out.size() - sizeAt > field) out.insert(sizeAt, 1, ' ');
     out += " : ";
   }
@@ -116,6 +121,21 @@ void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N,
   } else {
     ComposeTxtLine(out, F.substr(std::min(P.size(), F.size())), N, file, options, platform, stamp);
   }
+}
+
+std::size_t FileLineRoomBeyondName(std::size_t folderLength, std::size_t entryLength,
+                                   std::size_t volumeLength, const ListingOptions& options) {
+  const std::size_t date = options.Date ? kTimeStampWidth : 0;
+  const std::size_t size = options.Size ? SizeFieldWidth(options.Byte) : 0;
+  if (options.layout == Layout::TXT) {
+    const std::size_t relativeFolder = folderLength - std::min(entryLength, folderLength);
+    return date + (options.Size ? size + std::string_view(" : ").size() : 0) + relativeFolder;
+  }
+  // The folder, the name's stem and its extension, and the optional fields, each in quotes
+  // and separated by commas.
+  const std::size_t fields =
+      3 + (options.Date ? 1 : 0) + (options.Volume ? 1 : 0) + (options.Size ? 1 : 0);
+  return date + (options.Volume ? volumeLength : 0) + size + folderLength + 3 * fields - 1;
 }
 
 }  // namespace ledgerly

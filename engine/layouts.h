@@ -1,6 +1,7 @@
 // The shape of the listing text: the optional header lines of a block and the line of a file.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "engine/field_texts.h"
@@ -20,5 +21,12 @@ void AppendOptionalHeaderLines(ListingBuffer& out, std::string_view P,
 void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
                      std::string_view V, const FolderEntry& file, const ListingOptions& options,
                      Platform& platform, LastTimeStamp& stamp);
+
+// About the room the line of a file takes beyond its name, for reserving the listing's room
+// ahead: the fields the options ask for at their widths, the folder as the layout writes it
+// (F, with its separator, of entry P, both given by their lengths) and the volume label V.
+// Quotes doubled and numbers wider than their field are not counted.
+std::size_t FileLineRoomBeyondName(std::size_t folderLength, std::size_t entryLength,
+                                   std::size_t volumeLength, const ListingOptions& options);
 
 }  // namespace ledgerly

@@ -1,13 +1,17 @@
 #include "engine/listing.h"
 
+#include <algorithm>
+#include <deque>
 #include <new>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <utility>
 
 #include "engine/layouts.h"
 #include "engine/listing_text.h"
 #include "engine/reachable.h"
+#include "engine/run_aside.h"
 #include "engine/shell_sort.h"
 #include "engine/workers.h"
 
@@ -20,14 +24,12 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+// The header lines of one entry and the line break that ends it, with room to spare.
+constexpr std::size_t kHeaderRoom = 4096;
 
-// Up to threads threads of their own; none when the system gives none, and the run's own
-// thread then does their work.
-std::unique_ptr<WorkerPool> WorkersOf(unsigned threads) {
-  auto pool = std::make_unique<WorkerPool>(threads);
-  if (pool->Threads() == 0) return nullptr;
-  return pool;
-}
+// How long after a stop the entry still waits for a call to the platform (its start, its label,
+// its space) before it goes on without it: a disk that answers no call for so long is held.
+constexpr std::chrono::seconds kCallsAfterStop(1);
 
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
@@ -55,9 +57,10 @@ Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
       clipboard_(clipboard),
       host_(host),
       options_(options),
-      pool_(readers > 1 ? WorkersOf(readers) : nullptr),
-      calls_(pool_ ? WorkersOf(1) : nullptr),
-      awaiting_(std::make_unique<AwaitingPlatform>(platform, calls_.get(), host)),
+      readers_(std::max(readers, 1u)),
+      pool_(std::make_unique<WorkerPool>(readers_, platform)),
+      awaiting_(
+          std::make_unique<AwaitingPlatform>(platform, host, [this] { return GivingUpCalls(); })),
       platform_(*awaiting_) {}
 
 Listing::~Listing() = default;
@@ -73,15 +76,6 @@ std::string Listing::WithSeparator(std::string_view path) const {
 }
 
 bool Listing::RunListing(const std::vector<std::string>& entries) {
-  const bool put = ListEntries(entries);
-  // Reads still under way past a stop are let end here, the window still answering, so that
-  // nothing waits for them when the run is gone.
-  if (pool_) pool_->WaitIdle(host_);
-  if (calls_) calls_->WaitIdle(host_);
-  return put;
-}
-
-bool Listing::ListEntries(const std::vector<std::string>& entries) {
   clipboard_.Clear();
   host_.ShowPhase(kPhaseCleared);
   buffer_.clear();
@@ -97,12 +91,23 @@ bool Listing::ListEntries(const std::vector<std::string>& entries) {
     DoWork(entry);
   }
   if (!abandoned_) host_.ShowPhase(kPhaseSend);
-  // Showing the phase is the host's last chance to take in a close before the put.
   if (abandoned_) return false;
-  const bool put = clipboard_.PutText(std::move(buffer_));
+  std::unique_ptr<Clipboard::Prepared> text = PrepareForClipboard(std::move(buffer_));
   buffer_.clear();
+  // A close while the text was made ready: nothing is put.
+  if (abandoned_) return false;
+  const bool put = clipboard_.Put(std::move(text));
   host_.MessageDisp(ClosingMessage(put ? kMsgDone : kMsgClipboardFailed, unreadInRun_));
   return put;
+}
+
+std::unique_ptr<Clipboard::Prepared> Listing::PrepareForClipboard(std::string text) {
+  auto prepare = [&](std::stop_token stop) { return clipboard_.Prepare(std::move(text), stop); };
+  std::optional<std::unique_ptr<Clipboard::Prepared>> prepared =
+      RunAside(prepare, host_, [this] { return abandoned_; });
+  // A close taken in as the text became ready: it is not put either.
+  if (!prepared || abandoned_) return nullptr;
+  return std::move(*prepared);
 }
 
 void Listing::DoWork(const std::string& Path) {
@@ -115,7 +120,8 @@ void Listing::DoWork(const std::string& Path) {
   host_.ShowPhase(kPhaseFolders);
 
   WalkResult walked = CollectFolders(Path);
-  std::vector<WalkedFolder>& Folders = walked.folders;
+  if (!KeepRunning) LeaveReadersBehind();
+  std::deque<WalkedFolder>& Folders = walked.folders;
   Folders[0].path = Path;
   // After a stop in the walk no folder is listed (the file phase ends at its first check), so
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
@@ -126,6 +132,8 @@ void Listing::DoWork(const std::string& Path) {
       return std::string_view(folder.path).substr(common);
     });
   }
+
+  if (KeepRunning) ReserveForLines(walked, Path, V);
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -146,9 +154,26 @@ void Listing::DoWork(const std::string& Path) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
       return;
     }
-    ListFolderFiles(F, walked.files, Path, V);
+    ListFolderFiles(F, walked.FilesOf(F), Path, V);
   }
   buffer_ += kCrLf;
+}
+
+// The names are each counted once (the walk's store holds them back to back), the rest per line;
+// an eighth more is room for quotes doubled and numbers wider than their fields. What the
+// buffer holds already is copied once here, rather than again each time a large text doubles.
+void Listing::ReserveForLines(const WalkResult& walked, const std::string& entry,
+                              const std::string& volumeLabel) {
+  std::size_t room = walked.NameBytes();
+  for (const WalkedFolder& folder : walked.folders) {
+    if (folder.fileCount == 0) continue;
+    const bool ended = !folder.path.empty() && folder.path.back() == platform_.Separator();
+    const std::size_t folderLength = folder.path.size() + (ended ? 0 : 1);
+    room +=
+        folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(folderLength, entry.size(),
+                                                                  volumeLabel.size(), options_));
+  }
+  buffer_.reserve(buffer_.size() + kHeaderRoom + room + room / 8);
 }
 
 void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
@@ -160,6 +185,10 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
   ShellSortNames(folderFiles, host_,
                  [&files](const FolderEntry& file) { return files.Name(file); });
   for (const FolderEntry& file : folderFiles) {
+    // One yield per line, so that a folder of a million files is composed in slices. A close
+    // ends the folder at once; a stop lets it finish, as it always did.
+    host_.PumpEvents();
+    if (abandoned_) return;
     buffer_ += kCrLf;
     ComposeFileLine(buffer_, folder.path, files.Name(file), entry, volumeLabel, file, options_,
                     platform_, lastStamp_);
@@ -169,8 +198,18 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
 }
 
 void Listing::RequestStop() {
+  if (KeepRunning) stoppedAt_ = std::chrono::steady_clock::now();
   KeepRunning = false;
   if (readAhead_ != nullptr) readAhead_->Cancel();
+}
+
+bool Listing::GivingUpCalls() const {
+  return abandoned_ ||
+         (!KeepRunning && std::chrono::steady_clock::now() - stoppedAt_ >= kCallsAfterStop);
+}
+
+void Listing::LeaveReadersBehind() {
+  if (pool_->Busy()) pool_ = std::make_unique<WorkerPool>(readers_, system_);
 }
 
 void Listing::Abandon() {
@@ -188,8 +227,8 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
   // its own would hold a second copy of every path of a wide tree.
   std::size_t next = 1;
   std::size_t slot = 0;
-  std::vector<WalkedFolder>& folders = Result.folders;
-  FolderReadAhead reads(system_, pool_.get(), options_.Date || options_.Size);
+  std::deque<WalkedFolder>& folders = Result.folders;
+  FolderReadAhead reads(system_, *pool_, options_.Date || options_.Size);
   // A stop reaches the walk's reads while the walk goes on.
   const ReachableWhile current(readAhead_, reads);
   const auto pathOf = [&](std::size_t index) {
@@ -227,7 +266,7 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
       std::string folder;
       folder.reserve(Base.size() + name.size());
       folder.append(Base).append(name);
-      Result.folders.push_back({std::move(folder), 0, 0});
+      Result.folders.emplace_back().path = std::move(folder);
     }
   }
   // A walk ended by a stop lists no files.

@@ -2,6 +2,7 @@
 // that goes to the clipboard.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -41,7 +42,8 @@ class Listing {
  public:
   // As many threads read the file system for the run as ReaderThreadCount gives.
   Listing(Platform& platform, Clipboard& clipboard, RunHost& host, const ListingOptions& options);
-  // readers threads read the file system for the run; with 1 the run's own thread reads.
+  // readers threads (at least one) read the file system for the run, beside the run's own
+  // thread, which never reads itself.
   Listing(Platform& platform, Clipboard& clipboard, RunHost& host, const ListingOptions& options,
           unsigned readers);
   ~Listing();
@@ -50,16 +52,19 @@ class Listing {
 
   // Lists every entry (each ending in the separator) in order, puts the text on the clipboard
   // and tells the user. Returns false when the text could not be put on the clipboard or the
-  // run was abandoned.
+  // run was abandoned. Never waits for a reading a stop or a close left under way: a disk may
+  // hold it for ever. It ends by itself, and what it gives is dropped.
   bool RunListing(const std::vector<std::string>& entries);
 
   // Lists one entry into the buffer.
   void DoWork(const std::string& Path);
 
-  // Ends the entry in progress at its next check.
+  // Ends the entry in progress at its next check. A call to the platform the entry still makes
+  // (its start, its volume label, its space) is given up if it has not answered a short while
+  // after the stop.
   void RequestStop();
   // Ends the whole run at its next check: no further entry, nothing put on the clipboard and
-  // no message (the window is closing).
+  // no message (the window is closing). A call to the platform under way is given up at once.
   void Abandon();
   bool Abandoned() const { return abandoned_; }
 
@@ -78,27 +83,37 @@ class Listing {
   std::size_t UnreadFolderCount() const { return unreadInRun_; }
 
  private:
-  bool ListEntries(const std::vector<std::string>& entries);
   // Takes in the entries of the walk's reading of folder number `slot`, whose path is Base.
   void TakeReading(FolderReading& reading, const std::string& Base, std::size_t slot,
                    WalkResult& Result);
+  // Room in the buffer for the lines of the files the walk found, so that the text is not
+  // copied as it grows.
+  void ReserveForLines(const WalkResult& walked, const std::string& entry,
+                       const std::string& volumeLabel);
   // Orders the files of folder and appends their lines.
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);
+  // The text made ready for the clipboard on a thread of its own while the host pumps; nothing
+  // when the run was abandoned meanwhile, which stops the preparing.
+  std::unique_ptr<Clipboard::Prepared> PrepareForClipboard(std::string text);
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
   void NoteUnread(const std::string& folder, const FolderReading& reading);
+  // The calls to the platform of the entry in progress are no longer waited for.
+  bool GivingUpCalls() const;
+  // After a stopped walk: readings it left to a slow disk keep their threads, and the next
+  // entry gets threads of its own.
+  void LeaveReadersBehind();
 
   Platform& system_;
   Clipboard& clipboard_;
   RunHost& host_;
   const ListingOptions options_;
-  // None when the run's own thread reads.
+  const unsigned readers_;
   std::unique_ptr<WorkerPool> pool_;
-  // The run's single calls (the entry's start, the volume, the space): a thread of their own,
-  // so that they never wait behind folder readings that a slow disk holds after a stop.
-  std::unique_ptr<WorkerPool> calls_;
-  // The platform as the run's thread calls it; platform_ refers to it.
+  // The platform as the run's thread calls it; platform_ refers to it. Its calls (the entry's
+  // start, the volume, the space) have a thread of their own, so that they never wait behind
+  // folder readings that a slow disk holds after a stop.
   std::unique_ptr<AwaitingPlatform> awaiting_;
   Platform& platform_;
   FolderReadAhead* readAhead_ = nullptr;  // the walk's, while a walk goes on
@@ -106,6 +121,7 @@ class Listing {
   ListingBuffer buffer_;
   bool KeepRunning = true;
   bool abandoned_ = false;
+  std::chrono::steady_clock::time_point stoppedAt_;  // the last stop
   std::vector<UnreadFolder> unread_;
   std::size_t unreadInRun_ = 0;
   std::set<std::string> unreadInEntry_;  // the entry in progress's folders noted so far

@@ -41,114 +41,175 @@ unsigned ReaderThreadCount(const char* setting, unsigned allowedCpus) {
   return std::clamp(allowedCpus, 1u, kDefaultMostThreads);
 }
 
-WorkerPool::WorkerPool(unsigned threads) {
-  threads_.reserve(threads);
+WorkerPool::WorkerPool(unsigned threads, Platform& platform)
+    : shared_(std::make_shared<Shared>(platform)) {
   // Out of threads or of memory for their stacks, the pool serves with those it has.
   try {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+    threads_.reserve(threads);
+    states_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      auto state = std::make_shared<ThreadState>();
+      threads_.emplace_back(Serve, shared_, state);
+      states_.push_back(std::move(state));
+    }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
 }
 
 WorkerPool::~WorkerPool() {
+  std::vector<bool> inTask(threads_.size());
   {
-    const std::lock_guard lock(mutex_);
-    ending_ = true;
-    queue_.clear();
+    const std::lock_guard lock(shared_->mutex);
+    shared_->ending = true;
+    shared_->queue.clear();
+    for (std::size_t i = 0; i < states_.size(); ++i) inTask[i] = states_[i]->inTask;
   }
-  work_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  shared_->work.notify_all();
+  for (std::size_t i = 0; i < threads_.size(); ++i) {
+    if (inTask[i])
+      LeftThreads::Leave(std::move(threads_[i]),
+                         std::shared_ptr<const std::atomic<bool>>(states_[i], &states_[i]->ended));
+    else
+      threads_[i].join();  // it ends at once: it has no task, and will take none
+  }
+}
+
+LeftThreads& LeftThreads::Instance() {
+  static LeftThreads instance;
+  return instance;
+}
+
+void LeftThreads::Leave(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended) {
+  LeftThreads& left = Instance();
+  const std::lock_guard lock(left.mutex_);
+  std::erase_if(left.threads_, [](auto& entry) {
+    if (!entry.second->load()) return false;
+    entry.first.join();
+    return true;
+  });
+  left.threads_.emplace_back(std::move(thread), std::move(ended));
+}
+
+LeftThreads::~LeftThreads() {
+  for (auto& [thread, ended] : threads_) thread.join();
 }
 
 void WorkerPool::Submit(std::function<void()> task) {
-  {
-    const std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(task));
-  }
-  work_.notify_one();
-}
-
-void WorkerPool::WaitIdle(RunHost& host) {
-  std::unique_lock lock(mutex_);
-  WaitPumping(
-      lock, idle_, [&] { return queue_.empty() && busy_ == 0; }, [&] { host.PumpWhileWaiting(); },
-      [] { return false; });
-}
-
-void WorkerPool::Serve() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    work_.wait(lock, [&] { return ending_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    std::function<void()> task = std::move(queue_.front());
-    queue_.pop_front();
-    ++busy_;
-    lock.unlock();
+  if (RunsInline()) {
+    const Platform::Use use(shared_->platform);
     task();
-    // The task's captures go before the pool counts it as ended.
-    task = nullptr;
+    return;
+  }
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(std::move(task));
+  }
+  shared_->work.notify_one();
+}
+
+bool WorkerPool::Busy() const {
+  const std::lock_guard lock(shared_->mutex);
+  return !shared_->queue.empty() || shared_->busy > 0;
+}
+
+void WorkerPool::Serve(const std::shared_ptr<Shared>& shared,
+                       const std::shared_ptr<ThreadState>& state) {
+  std::unique_lock lock(shared->mutex);
+  for (;;) {
+    shared->work.wait(lock, [&] { return shared->ending || !shared->queue.empty(); });
+    if (shared->ending) {
+      state->ended.store(true);
+      return;
+    }
+    std::function<void()> task = std::move(shared->queue.front());
+    shared->queue.pop_front();
+    ++shared->busy;
+    state->inTask = true;
+    {
+      // Taken while the pool still stands, and so the platform: no task begins once it is gone.
+      const Platform::Use use(shared->platform);
+      lock.unlock();
+      task();
+      // The task's captures go while the platform is still marked in use.
+      task = nullptr;
+    }
     lock.lock();
-    --busy_;
-    if (busy_ == 0 && queue_.empty()) idle_.notify_all();
+    --shared->busy;
+    state->inTask = false;
   }
 }
 
-template <class F>
-auto AwaitingPlatform::Await(F work) -> decltype(work()) {
-  using Result = decltype(work());
-  if (pool_ == nullptr) return work();
+template <class Result, class Call>
+Result AwaitingPlatform::Await(Call call, Result standIn) {
+  if (giveUp_()) return standIn;
   struct Shared {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<Outcome<Result>> outcome;
   };
   auto shared = std::make_shared<Shared>();
-  pool_->Submit([shared, &work] {
-    Outcome<Result> outcome = Outcome<Result>::Of(work);
+  calls_->Submit([shared, call = std::move(call), &platform = platform_] {
+    Outcome<Result> outcome = Outcome<Result>::Of([&] { return call(platform); });
     const std::lock_guard lock(shared->mutex);
     shared->outcome = std::move(outcome);
     shared->done.notify_all();
   });
   std::unique_lock lock(shared->mutex);
-  // The call is always waited for: what it gives is needed, and it holds references to it.
-  WaitPumping(
-      lock, shared->done, [&] { return shared->outcome.has_value(); },
-      [&] { host_.PumpWhileWaiting(); }, [] { return false; });
-  return std::move(*shared->outcome).Get();
+  if (WaitPumping(
+          lock, shared->done, [&] { return shared->outcome.has_value(); },
+          [&] { host_.PumpWhileWaiting(); }, giveUp_)) {
+    return std::move(*shared->outcome).Get();
+  }
+  lock.unlock();
+  // The thread stays with the call it holds.
+  calls_ = std::make_unique<WorkerPool>(1, platform_);
+  return standIn;
 }
 
 void AwaitingPlatform::BeginEntry(std::string_view startFolder) {
-  Await([&] {
-    platform_.BeginEntry(startFolder);
-    return true;
-  });
+  Await(
+      [start = std::string(startFolder)](Platform& platform) {
+        platform.BeginEntry(start);
+        return true;
+      },
+      false);
 }
 
-FolderReading AwaitingPlatform::ReadFolder(std::string_view folder, bool lookUpFiles) {
-  return Await([&] { return platform_.ReadFolder(folder, lookUpFiles); });
+FolderReading AwaitingPlatform::ReadFolder(std::string_view folder, bool lookUpFiles,
+                                           const std::atomic<bool>& /*stop*/) {
+  FolderReading givenUp;
+  givenUp.error = std::make_error_code(std::errc::operation_canceled);
+  return Await([folder = std::string(folder), lookUpFiles](
+                   Platform& platform) { return platform.ReadFolder(folder, lookUpFiles); },
+               std::move(givenUp));
 }
 
 std::string AwaitingPlatform::VolumeRoot(std::string_view path) {
-  return Await([&] { return platform_.VolumeRoot(path); });
+  return Await([path = std::string(path)](Platform& platform) { return platform.VolumeRoot(path); },
+               std::string());
 }
 
 std::string AwaitingPlatform::VolumeLabel(std::string_view root) {
-  return Await([&] { return platform_.VolumeLabel(root); });
+  return Await(
+      [root = std::string(root)](Platform& platform) { return platform.VolumeLabel(root); },
+      std::string());
 }
 
 std::optional<DiskSpace> AwaitingPlatform::DriveSpace(std::string_view path) {
-  return Await([&] { return platform_.DriveSpace(path); });
+  return Await([path = std::string(path)](Platform& platform) { return platform.DriveSpace(path); },
+               std::optional<DiskSpace>());
 }
 
 void FolderReadAhead::Request(std::size_t index, std::string folder) {
   handOver_->Expect(index);
-  pool_->Submit([handOver = handOver_, &platform = platform_, index, folder = std::move(folder),
-                 lookUpFiles = lookUpFiles_] {
-    // The stop flag, tested between folders: nothing more is read for a walk that ended.
+  pool_.Submit([handOver = handOver_, &platform = platform_, index, folder = std::move(folder),
+                lookUpFiles = lookUpFiles_] {
+    // Nothing more is read for a walk that ended; a reading under way stops between files.
     if (handOver->Cancelled()) return;
-    handOver->Put(index, Outcome<FolderReading>::Of(
-                             [&] { return platform.ReadFolder(folder, lookUpFiles); }));
+    handOver->Put(index, Outcome<FolderReading>::Of([&] {
+                    return platform.ReadFolder(folder, lookUpFiles, handOver->CancelledFlag());
+                  }));
   });
 }
 

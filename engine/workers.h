@@ -26,8 +26,8 @@ namespace ledgerly {
 inline constexpr std::chrono::milliseconds kWaitSlice(10);
 
 // How many threads read for a run: LEDGERLY_THREADS when it holds a whole number from 1 to 64,
-// else one per CPU the process may use (platform/cpus.h), at most 8. With 1 the run's own
-// thread does the reading.
+// else one per CPU the process may use (platform/cpus.h), at most 8. They read beside the
+// run's own thread, which never reads itself.
 unsigned ReaderThreadCount();
 // The same for a given value of the variable; nullptr when it is not set.
 unsigned ReaderThreadCount(const char* setting);
@@ -52,31 +52,66 @@ bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& ch
   }
 }
 
-// A fixed set of threads taking tasks first in, first out. Tasks must not throw.
+// A set of threads taking tasks first in, first out, each task run with the platform marked in
+// use. A pool that goes joins its idle threads and waits for no task: a thread that a disk holds
+// inside a call ends by itself once the call returns, and is joined then, or at the latest as
+// the program ends normally (see LeftThreads). Tasks must not throw.
 class WorkerPool {
  public:
-  // Makes as many of threads as the system gives (none, when it gives none).
-  explicit WorkerPool(unsigned threads);
-  // Lets the tasks under way end, drops those not started and joins the threads.
+  // As many threads as the system gives, up to `threads`; with none, Submit runs each task on
+  // the submitting thread, so that a run still lists when no thread can be had.
+  WorkerPool(unsigned threads, Platform& platform);
+  // Drops the tasks not started; those under way end by themselves, their threads left.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  std::size_t Threads() const { return threads_.size(); }
   void Submit(std::function<void()> task);
-  // Returns once every task submitted has ended, pumping the host's events meanwhile.
-  void WaitIdle(RunHost& host);
+  // A task is queued or under way.
+  bool Busy() const;
+  // No thread could be had: tasks run as they are submitted.
+  bool RunsInline() const { return threads_.empty(); }
 
  private:
-  void Serve();
+  // What the threads share with the pool, kept by them for as long as they run.
+  struct Shared {
+    explicit Shared(Platform& platform) : platform(platform) {}
+    Platform& platform;
+    mutable std::mutex mutex;
+    std::condition_variable work;
+    std::deque<std::function<void()>> queue;
+    std::size_t busy = 0;
+    bool ending = false;
+  };
+  // One thread's state.
+  struct ThreadState {
+    bool inTask = false;              // under the pool's lock
+    std::atomic<bool> ended = false;  // set as the thread ends
+  };
+  static void Serve(const std::shared_ptr<Shared>& shared,
+                    const std::shared_ptr<ThreadState>& state);
+
+  std::shared_ptr<Shared> shared_;
+  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<ThreadState>> states_;
+};
+
+// The threads that pools left inside a task, each ending by itself. One is joined once it has
+// ended, when another is left; the rest when the program ends normally, a thread's end never
+// racing with the program's. A program that ends with std::_Exit (the windows) waits for none,
+// and one that ends normally leaves none held by a disk. A child forked while one is left must
+// end with _exit, as children do.
+class LeftThreads {
+ public:
+  static void Leave(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended);
+
+ private:
+  LeftThreads() = default;
+  ~LeftThreads();
+  static LeftThreads& Instance();
 
   std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable idle_;
-  std::deque<std::function<void()>> queue_;
-  std::size_t busy_ = 0;
-  bool ending_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::pair<std::thread, std::shared_ptr<const std::atomic<bool>>>> threads_;
 };
 
 // Results handed from the workers to the run's thread in the order the run takes them (0, 1,
@@ -113,7 +148,8 @@ class OrderedHandOver {
     cancelled_.store(true, std::memory_order_relaxed);
     slots_.clear();
   }
-  // The flag the workers test before each task.
+  // The flag the workers test before each task, and their readings between files.
+  const std::atomic<bool>& CancelledFlag() const { return cancelled_; }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
  private:
@@ -154,17 +190,25 @@ struct Outcome {
   }
 };
 
-// The platform as the run's thread sees it: every call that can wait on a disk is made by a
-// worker while the run pumps the host's events; without workers, calls are made directly.
+// The platform as the run's thread sees it: every call that can wait on a disk is made on a
+// thread of its own while the run pumps the host's events. A call is given up once giveUp()
+// holds (a close, or a stop a while ago), the run going on with a stand-in (an empty label, no
+// space, an entry not begun); the call ends by itself and what it gives is dropped, and the
+// calls after it get a fresh thread rather than wait behind it.
 class AwaitingPlatform : public Platform {
  public:
-  AwaitingPlatform(Platform& platform, WorkerPool* pool, RunHost& host)
-      : platform_(platform), pool_(pool), host_(host) {}
+  AwaitingPlatform(Platform& platform, RunHost& host, std::function<bool()> giveUp)
+      : platform_(platform),
+        host_(host),
+        giveUp_(std::move(giveUp)),
+        calls_(std::make_unique<WorkerPool>(1, platform)) {}
 
   char Separator() const override { return platform_.Separator(); }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override { platform_.EndEntry(); }
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
+  using Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
@@ -172,13 +216,15 @@ class AwaitingPlatform : public Platform {
   NowTexts CurrentDateTimeTexts() override { return platform_.CurrentDateTimeTexts(); }
 
  private:
-  // Runs work on a worker and waits for it, pumping events.
-  template <class F>
-  auto Await(F work) -> decltype(work());
+  // Makes call(platform) on the calls' thread and waits for it, pumping events; standIn when it
+  // was given up. The call owns what it needs, since it may outlive the wait.
+  template <class Result, class Call>
+  Result Await(Call call, Result standIn);
 
   Platform& platform_;
-  WorkerPool* pool_;
   RunHost& host_;
+  std::function<bool()> giveUp_;
+  std::unique_ptr<WorkerPool> calls_;
 };
 
 // The readings of the folders a walk finds, made by the workers ahead of the walk within a
@@ -189,7 +235,7 @@ class FolderReadAhead {
   // How many folders may be requested beyond the one the walk takes next.
   static constexpr std::size_t kWindow = 512;
 
-  FolderReadAhead(Platform& platform, WorkerPool* pool, bool lookUpFiles)
+  FolderReadAhead(Platform& platform, WorkerPool& pool, bool lookUpFiles)
       : platform_(platform), pool_(pool), lookUpFiles_(lookUpFiles) {}
   ~FolderReadAhead() { Cancel(); }
   FolderReadAhead(const FolderReadAhead&) = delete;
@@ -203,7 +249,7 @@ class FolderReadAhead {
   // Asks the workers for the folders found so far, as far as the window reaches.
   template <class PathOf>
   void Ask(std::size_t found, PathOf pathOf) {
-    if (pool_ == nullptr) return;
+    if (pool_.RunsInline()) return;
     for (; requested_ < found && requested_ <= taken_ + kWindow; ++requested_)
       Request(requested_, pathOf(requested_));
   }
@@ -213,7 +259,7 @@ class FolderReadAhead {
   void Request(std::size_t index, std::string folder);
 
   Platform& platform_;
-  WorkerPool* pool_;
+  WorkerPool& pool_;
   const bool lookUpFiles_;
   std::shared_ptr<OrderedHandOver<Outcome<FolderReading>>> handOver_ =
       std::make_shared<OrderedHandOver<Outcome<FolderReading>>>();
@@ -225,7 +271,8 @@ template <class PathOf, class GiveUp>
 std::optional<FolderReading> FolderReadAhead::Next(std::size_t found, PathOf pathOf, RunHost& host,
                                                    GiveUp giveUp) {
   if (giveUp()) return std::nullopt;
-  if (pool_ == nullptr) return platform_.ReadFolder(pathOf(taken_++), lookUpFiles_);
+  // No thread to read ahead: the walk reads itself.
+  if (pool_.RunsInline()) return platform_.ReadFolder(pathOf(taken_++), lookUpFiles_);
   Ask(found, pathOf);
   std::optional<Outcome<FolderReading>> outcome =
       handOver_->TakeNext([&] { host.PumpWhileWaiting(); }, giveUp);

@@ -2,7 +2,11 @@
 // object and never reaches the system any other way, so that tests can hand it a fake.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -109,8 +113,16 @@ class Platform {
 
   // Reads folder (a path ending in the separator) to its end and, with lookUpFiles, reads each
   // file's size and creation time on the way, so that one call does all a folder needs. Safe to
-  // call from several threads at once, also beside the other calls.
-  virtual FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) = 0;
+  // call from several threads at once, also beside the other calls. Between the files of the
+  // folder the reading looks at stop: once it is set, the reading ends with what it has and
+  // the code operation_canceled, so that a folder of slow lookups stops within one of them.
+  virtual FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                                   const std::atomic<bool>& stop) = 0;
+  // The same to its end, never stopped.
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) {
+    static constexpr std::atomic<bool> kNever = false;
+    return ReadFolder(folder, lookUpFiles, kNever);
+  }
 
   // The root of the volume that holds path, in the form VolumeLabel takes.
   virtual std::string VolumeRoot(std::string_view path) = 0;
@@ -124,6 +136,50 @@ class Platform {
   virtual LocalTime ToLocalTime(UtcTime utc) = 0;
 
   virtual NowTexts CurrentDateTimeTexts() = 0;
+
+  // A call the engine makes on a thread of its own marks the platform in use for as long as it
+  // lasts: a disk may hold such a call long after the run that made it is gone.
+  class Use {
+   public:
+    explicit Use(Platform& platform);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    Platform& platform_;
+  };
+  // Returns once no call is in use. A platform that goes before the program ends (a test's)
+  // waits so in its destructor, before any of its state goes; the program's own platform is
+  // never destroyed, since the process ends without waiting for such calls.
+  void WaitUntilUnused();
+  // The same for at most `within`; false when a call was still in use then.
+  bool WaitUntilUnused(std::chrono::steady_clock::duration within);
+
+ private:
+  std::mutex useMutex_;
+  std::condition_variable unused_;
+  int uses_ = 0;
 };
+
+inline Platform::Use::Use(Platform& platform) : platform_(platform) {
+  const std::lock_guard lock(platform_.useMutex_);
+  ++platform_.uses_;
+}
+
+inline Platform::Use::~Use() {
+  const std::lock_guard lock(platform_.useMutex_);
+  if (--platform_.uses_ == 0) platform_.unused_.notify_all();
+}
+
+inline void Platform::WaitUntilUnused() {
+  std::unique_lock lock(useMutex_);
+  unused_.wait(lock, [&] { return uses_ == 0; });
+}
+
+inline bool Platform::WaitUntilUnused(std::chrono::steady_clock::duration within) {
+  std::unique_lock lock(useMutex_);
+  return unused_.wait_for(lock, within, [&] { return uses_ == 0; });
+}
 
 }  // namespace ledgerly

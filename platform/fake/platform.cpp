@@ -9,6 +9,8 @@ namespace ledgerly {
 
 FakePlatform::FakePlatform() = default;
 
+FakePlatform::~FakePlatform() { WaitUntilUnused(); }
+
 FakePlatform::Node& FakePlatform::Ensure(const std::string& path, bool isFolder) {
   auto found = nodes_.find(path);
   if (found != nodes_.end()) return found->second;
@@ -23,15 +25,20 @@ FakePlatform::Node& FakePlatform::Ensure(const std::string& path, bool isFolder)
   return node;
 }
 
-void FakePlatform::AddFolder(const std::string& path) { Ensure(path, true); }
+void FakePlatform::AddFolder(const std::string& path) {
+  WaitUntilUnused();
+  Ensure(path, true);
+}
 
 void FakePlatform::AddFile(const std::string& path, std::uint64_t size, UtcTime created) {
+  WaitUntilUnused();
   Node& node = Ensure(path, false);
   node.size = size;
   node.created = created;
 }
 
 void FakePlatform::AddVanishingFile(const std::string& path) {
+  WaitUntilUnused();
   Ensure(path, false).vanishing = true;
 }
 
@@ -41,18 +48,34 @@ void FakePlatform::AddUnreadableFile(const std::string& path, std::error_code er
 
 void FakePlatform::FailReading(const std::string& folder, std::size_t entries,
                                std::error_code error) {
+  WaitUntilUnused();
   Node& node = Ensure(folder, true);
   node.readableEntries = entries;
   node.error = error;
 }
 
 void FakePlatform::SetVolumeLabel(const std::string& root, const std::string& label) {
+  WaitUntilUnused();
   labels_[root] = label;
 }
 
-void FakePlatform::SetDriveSpace(const std::string& root, DiskSpace space) { space_[root] = space; }
+void FakePlatform::SetDriveSpace(const std::string& root, DiskSpace space) {
+  WaitUntilUnused();
+  space_[root] = space;
+}
 
-FolderReading FakePlatform::ReadFolder(std::string_view folder, bool lookUpFiles) {
+void FakePlatform::SetUtcOffset(int seconds) {
+  WaitUntilUnused();
+  utcOffset_ = seconds;
+}
+
+void FakePlatform::SetNow(NowTexts now) {
+  WaitUntilUnused();
+  now_ = std::move(now);
+}
+
+FolderReading FakePlatform::ReadFolder(std::string_view folder, bool lookUpFiles,
+                                       const std::atomic<bool>& stop) {
   ++readsUnderWay_;
   struct Done {
     std::atomic<int>& count;
@@ -74,6 +97,10 @@ FolderReading FakePlatform::ReadFolder(std::string_view folder, bool lookUpFiles
     reading.error = node.error;
   }
   for (std::size_t i = 0; i < readable; ++i) {
+    if (stop.load(std::memory_order_relaxed)) {
+      reading.error = std::make_error_code(std::errc::operation_canceled);
+      return reading;
+    }
     const std::string& name = node.children[i];
     const Node& child = nodes_.at(found->first + '\\' + name);
     FolderEntry& entry = reading.Add(name, child.isFolder);

@@ -15,6 +15,8 @@ namespace ledgerly {
 class FakePlatform : public Platform {
  public:
   FakePlatform();
+  // Readers a run left behind may still read the tree: it goes once they are done.
+  ~FakePlatform() override;
 
   // Adds a folder (no trailing '\'), creating its parents; entries are read in the order they
   // were added.
@@ -31,16 +33,19 @@ class FakePlatform : public Platform {
   void SetVolumeLabel(const std::string& root, const std::string& label);
   void SetDriveSpace(const std::string& root, DiskSpace space);
   // Local time is UTC shifted by this many seconds.
-  void SetUtcOffset(int seconds) { utcOffset_ = seconds; }
-  void SetNow(NowTexts now) { now_ = std::move(now); }
+  void SetUtcOffset(int seconds);
+  void SetNow(NowTexts now);
 
-  // How many readings are under way now, to prove that none outlives a run. The tree itself is
-  // only read while a run goes on, so readings from several threads need no lock.
+  // How many readings are under way now. The tree is read by several threads at once and
+  // changed only once no reading a run left behind is under way (every change waits for that),
+  // so it needs no lock.
   int ReadsUnderWay() const { return readsUnderWay_.load(); }
 
   char Separator() const override { return '\\'; }
+  using Platform::ReadFolder;
   // A folder that is missing, or is a file (noFolder then), gives no_such_file_or_directory.
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;

@@ -82,7 +82,10 @@ std::optional<std::string_view> PathBelow(std::string_view start, std::string_vi
 PosixPlatform::PosixPlatform(std::string labelLinks, BelowStart belowStart)
     : labelLinks_(std::move(labelLinks)), belowStart_(belowStart) {}
 
+PosixPlatform::~PosixPlatform() { WaitUntilUnused(); }
+
 void PosixPlatform::BeginEntry(std::string_view startFolder) {
+  const std::uint64_t ticket = entry_.Claim();
   const std::string_view start = posix::TrimTrailingSlashes(startFolder);
   auto entry = std::make_shared<EntryStart>();
   entry->path.assign(start);
@@ -92,19 +95,12 @@ void PosixPlatform::BeginEntry(std::string_view startFolder) {
   entry->folder =
       posix::OpenPath(start.empty() ? std::string_view(".") : start, O_PATH | O_DIRECTORY);
   entry->error = entry->folder.Valid() ? 0 : errno;
-  const std::lock_guard lock(entryMutex_);
-  entry_ = std::move(entry);
+  entry_.Install(ticket, std::move(entry));
 }
 
-void PosixPlatform::EndEntry() {
-  const std::lock_guard lock(entryMutex_);
-  entry_.reset();
-}
+void PosixPlatform::EndEntry() { entry_.Clear(); }
 
-PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const {
-  const std::lock_guard lock(entryMutex_);
-  return entry_;
-}
+PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const { return entry_.Current(); }
 
 posix::UniqueDescriptor PosixPlatform::ReopenStart(const EntryStart& entry, int access) {
   if (!entry.folder.Valid()) {
@@ -166,7 +162,8 @@ bool PosixPlatform::NamesNoFolder(const EntryStart* entry, std::string_view fold
          !S_ISDIR(status.st_mode);
 }
 
-FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFiles) {
+FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFiles,
+                                        const std::atomic<bool>& stop) {
   FolderReading reading;
   const SharedEntry entry = CurrentEntry();
   const posix::UniqueDescriptor descriptor = OpenFolder(entry.get(), folder, O_RDONLY);
@@ -182,11 +179,16 @@ FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFile
   std::uint64_t* const buffer = ThreadReadBuffer();
   // Entries are only looked at, never opened, so FIFOs and devices among them cannot block the
   // read; each one resolves from the folder's own descriptor.
-  for (;;) {
+  const auto stopped = [&] {
+    if (!stop.load(std::memory_order_relaxed)) return false;
+    reading.error = std::make_error_code(std::errc::operation_canceled);
+    return true;
+  };
+  while (!stopped()) {
     const ssize_t filled = getdents64(descriptor.Get(), buffer, kReadBufferSize);
     if (filled < 0) reading.error = SystemError(errno);
     if (filled <= 0) break;
-    for (std::size_t at = 0; at < static_cast<std::size_t>(filled);) {
+    for (std::size_t at = 0; at < static_cast<std::size_t>(filled) && !stopped();) {
       const auto* found =
           reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer) + at);
       at += found->d_reclen;

@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/entry_slot.h"
 #include "platform/platform.h"
 #include "platform/posix/local_time.h"
 #include "platform/posix/path.h"
@@ -25,11 +25,15 @@ class PosixPlatform : public Platform {
   // /dev/disk/by-label); a test can give a folder of its own.
   explicit PosixPlatform(std::string labelLinks = "/dev/disk/by-label",
                          BelowStart belowStart = BelowStart::KernelWhereItCan);
+  // A test's platform: the calls a run left behind end first.
+  ~PosixPlatform() override;
 
   char Separator() const override { return '/'; }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override;
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
+  using Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
@@ -63,8 +67,7 @@ class PosixPlatform : public Platform {
   const BelowStart belowStart_;
   // Set once openat2 was refused, so that later opens go component by component at once.
   std::atomic<bool> kernelRefusedBeneath_ = false;
-  mutable std::mutex entryMutex_;
-  SharedEntry entry_;
+  EntrySlot<const EntryStart> entry_;
 };
 
 }  // namespace ledgerly

@@ -3,19 +3,25 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/entry_slot.h"
 #include "platform/platform.h"
 
 namespace ledgerly {
 
 class Win32Platform : public Platform {
  public:
+  Win32Platform() = default;
+  // A test's platform: the calls a run left behind end first.
+  ~Win32Platform() override { WaitUntilUnused(); }
+
   char Separator() const override { return '\\'; }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override;
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override;
+  using Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override;
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
@@ -30,8 +36,7 @@ class Win32Platform : public Platform {
 
   SharedEntry CurrentEntry() const;
 
-  mutable std::mutex entryMutex_;
-  SharedEntry entry_;
+  EntrySlot<EntryStart> entry_;
 };
 
 }  // namespace ledgerly

@@ -101,27 +101,22 @@ struct Win32Platform::EntryStart {
 };
 
 void Win32Platform::BeginEntry(std::string_view startFolder) {
+  const std::uint64_t ticket = entry_.Claim();
   auto entry = std::make_shared<EntryStart>();
   entry->path.assign(startFolder);
   if (!entry->path.ends_with('\\')) entry->path += '\\';
   // The start folder is the user's choice and is followed when it is a link; everything the
   // walk finds below it is reached from this handle, whatever later happens to the path.
   entry->folder = win32::OpenFolderByPath(entry->path);
-  const std::lock_guard lock(entryMutex_);
-  entry_ = std::move(entry);
+  entry_.Install(ticket, std::move(entry));
 }
 
-void Win32Platform::EndEntry() {
-  const std::lock_guard lock(entryMutex_);
-  entry_.reset();
-}
+void Win32Platform::EndEntry() { entry_.Clear(); }
 
-Win32Platform::SharedEntry Win32Platform::CurrentEntry() const {
-  const std::lock_guard lock(entryMutex_);
-  return entry_;
-}
+Win32Platform::SharedEntry Win32Platform::CurrentEntry() const { return entry_.Current(); }
 
-FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles) {
+FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles,
+                                        const std::atomic<bool>& stop) {
   FolderReading reading;
   const SharedEntry entry = CurrentEntry();
   std::optional<std::string_view> relative;
@@ -138,7 +133,12 @@ FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFile
   // The records of the subfolders of the entry's folders serve to open them.
   const bool holds = relative.has_value();
   win32::HeldFolders::Subfolders subfolders;
+  bool stopped = false;
   const DWORD error = win32::SearchFolder(opened.handle.get(), {}, [&](auto record) {
+    if (stop.load(std::memory_order_relaxed)) {
+      stopped = true;
+      return false;
+    }
     TakeRecord(record, lookUpFiles, reading, name);
     if (holds && !IsDotEntry(record.name) && win32::IsRealFolder(record.attributes)) {
       record.name = {};
@@ -147,7 +147,9 @@ FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFile
     return true;
   });
   if (error != ERROR_SUCCESS) reading.error = win32::SystemError(error);
-  if (holds) entry->held.Hold(*relative, std::move(opened.handle), std::move(subfolders));
+  if (stopped) reading.error = std::make_error_code(std::errc::operation_canceled);
+  if (holds && !stopped)
+    entry->held.Hold(*relative, std::move(opened.handle), std::move(subfolders));
   return reading;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/listing.h"
 #include "platform/fake/platform.h"
@@ -37,13 +38,16 @@ ListingOptions Options(Layout layout, std::string_view on) {
 // none when the lines show neither date nor size.
 class CountingPlatform : public FakePlatform {
  public:
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
-    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles);
+  ~CountingPlatform() override { WaitUntilUnused(); }
+  using FakePlatform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
+    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles, stop);
     lookups += static_cast<int>(std::count_if(reading.entries.begin(), reading.entries.end(),
                                               [](const FolderEntry& e) { return e.lookedUp; }));
     return reading;
   }
-  int lookups = 0;
+  std::atomic<int> lookups = 0;
 };
 
 class LayoutsTest : public ::testing::Test {
@@ -227,6 +231,39 @@ TEST(ComposeFileLine, AppendsOneLineWithoutBreaks) {
   ComposeFileLine(out, "C:\\x\\sub\\", "a.txt", "C:\\x\\", "DATA", reading.entries[0],
                   Options(Layout::TXT, "Date Size"), fs, stamp);
   EXPECT_EQ(out, "before2005/07/27 16:04:48   2KB : sub\\a.txt");
+}
+
+// The room reserved ahead for a line is what the line takes, the name aside, for every option
+// set, whether the file could be looked up or not; CSV drops the dot between stem and extension.
+TEST(FileLineRoomBeyondName, IsWhatTheLineTakesBeyondItsName) {
+  FakePlatform one;
+  one.SetUtcOffset(kOffset);
+  one.AddFile("C:\\x\\sub\\name.txt", 2048, kCreated);
+  one.AddFile("C:\\x\\sub\\README", 17, kCreated);
+  one.AddVanishingFile("C:\\x\\sub\\gone.c");
+  const FolderReading reading = one.ReadFolder("C:\\x\\sub\\", true);
+  ASSERT_EQ(reading.entries.size(), 3u);
+  const std::string_view folder = "C:\\x\\sub\\";
+  const std::string_view entry = "C:\\x\\";
+  const std::string_view label = "DATA";
+  for (const Layout layout : {Layout::TXT, Layout::CSV}) {
+    for (const char* on : {"", "Date", "Size", "Size Byte", "Date Size", "Date Size Byte Volume",
+                           "Volume", "Date Volume"}) {
+      const ListingOptions options = Options(layout, on);
+      for (const FolderEntry& file : reading.entries) {
+        const std::string_view name = reading.Name(file);
+        SCOPED_TRACE(std::string(layout == Layout::CSV ? "CSV " : "TXT ") + on + ", " +
+                     std::string(name));
+        ListingBuffer line;
+        LastTimeStamp stamp;
+        ComposeFileLine(line, folder, name, entry, label, file, options, one, stamp);
+        const std::size_t dot = layout == Layout::CSV && name.find('.') != name.npos ? 1 : 0;
+        EXPECT_EQ(line.size() + dot,
+                  FileLineRoomBeyondName(folder.size(), entry.size(), label.size(), options) +
+                      name.size());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <tuple>
 
 #include "engine/listing.h"
@@ -8,6 +9,9 @@
 
 namespace ledgerly {
 namespace {
+
+// Far beyond the time any machine takes to end a reading of the fake tree.
+constexpr std::chrono::minutes kReadingsEndWithin(1);
 
 using testing::FakeClipboard;
 using testing::FakeHost;
@@ -37,6 +41,10 @@ class ListingRunTest : public ::testing::Test {
   }
   // Presses STOP from inside the run, as the window's handler would.
   void Stop() { listing_->RequestStop(); }
+  // Closes the window from inside the run.
+  void Abandon() { listing_->Abandon(); }
+  // The text composed so far, while the run goes on.
+  const ListingBuffer& Composed() const { return listing_->Buffer(); }
 
   FakePlatform fs;
   FakeClipboard clipboard;
@@ -185,7 +193,7 @@ TEST_F(ListingRunTest, StopWhileTheLastFolderIsListedHasNoEffect) {
             (std::vector<std::string>{"ファイル名のリストを\r\nクリップ・ボードに転送しました。"}));
 }
 
-TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesAReadingUnderWay) {
+TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunAndEveryReadingEnds) {
   fs.AddFile("C:\\x\\f");
   fs.AddFile("C:\\x\\a\\g");
   fs.AddFile("C:\\x\\a\\b\\h");
@@ -205,8 +213,54 @@ TEST_F(ListingRunTest, StopAtAnyYieldNeverLosesTheRunOrLeavesAReadingUnderWay) {
     ASSERT_TRUE(clipboard.text.ends_with(second));
     EXPECT_TRUE(whole.starts_with(clipboard.text.substr(0, clipboard.text.size() - second.size())));
     EXPECT_EQ(host.messages.back(), "ファイル名のリストを\r\nクリップ・ボードに転送しました。");
+    // Readings the stop left under way end by themselves.
+    ASSERT_TRUE(fs.WaitUntilUnused(kReadingsEndWithin));
     EXPECT_EQ(fs.ReadsUnderWay(), 0);
   }
+}
+
+TEST_F(ListingRunTest, StopWhileAFoldersLinesAreComposedLetsTheFolderFinish) {
+  std::string lines;
+  for (int i = 10; i < 40; ++i) {
+    fs.AddFile("C:\\x\\a\\f" + std::to_string(i));
+    lines += "\r\na\\f" + std::to_string(i);
+  }
+  fs.AddFile("C:\\x\\b\\g");
+  // At the yield after the folder's first line.
+  bool stopped = false;
+  host.onPump = [&](long) {
+    if (!stopped && Composed().ends_with("a\\f10")) {
+      stopped = true;
+      Stop();
+    }
+  };
+  ASSERT_TRUE(Run({"C:\\x\\"}));
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(clipboard.text, Head() + lines);
+  EXPECT_EQ(host.messages.front(), "処理を中断しました。");
+}
+
+TEST_F(ListingRunTest, ACloseWhileAFoldersLinesAreComposedEndsTheRunAtOnce) {
+  for (int i = 10; i < 40; ++i) fs.AddFile("C:\\x\\a\\f" + std::to_string(i));
+  fs.AddFile("C:\\x\\b\\g");
+  fs.AddFile("C:\\y\\h");
+  long pumpsAtClose = 0;
+  std::string composedAtLastYield;
+  host.onPump = [&](long n) {
+    if (pumpsAtClose == 0 && Composed().ends_with("a\\f10")) {
+      pumpsAtClose = n;
+      Abandon();
+    }
+    if (pumpsAtClose != 0) composedAtLastYield = Composed();
+  };
+  EXPECT_FALSE(Run({"C:\\x\\", "C:\\y\\"}));
+  ASSERT_NE(pumpsAtClose, 0);
+  // The folder's next line is never composed: the only yield left is the file phase's check
+  // before the next folder.
+  EXPECT_EQ(host.pumps - pumpsAtClose, 1);
+  EXPECT_TRUE(composedAtLastYield.ends_with("a\\f10"));
+  EXPECT_EQ(clipboard.puts, 0);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(ListingRunTest, AbandonedRunPutsNothingAndSaysNothing) {

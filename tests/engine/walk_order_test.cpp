@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/shell_sort.h"
 #include "engine/walk.h"
@@ -98,18 +101,55 @@ TEST(CollectFiles, TakesEachFoldersFilesInTheOrderReadWithoutItsFolders) {
                               Reading({"z", "y\\", "x"})};
   for (std::size_t slot = 0; slot < std::size(readings); ++slot)
     CollectFiles(readings[slot], walked, slot);
-  std::vector<std::pair<std::string, std::uint64_t>> files;
-  for (const FolderEntry& file : walked.files.entries) {
-    EXPECT_FALSE(file.isFolder);
-    EXPECT_TRUE(file.lookedUp);
-    files.emplace_back(walked.files.Name(file), file.size);
+  std::vector<std::vector<std::pair<std::string, std::uint64_t>>> files;
+  for (const WalkedFolder& folder : walked.folders) {
+    const FolderReading& store = walked.FilesOf(folder);
+    files.emplace_back();
+    for (std::uint32_t i = 0; i < folder.fileCount; ++i) {
+      const FolderEntry& file = store.entries[folder.firstFile + i];
+      EXPECT_FALSE(file.isFolder);
+      EXPECT_TRUE(file.lookedUp);
+      files.back().emplace_back(store.Name(file), file.size);
+    }
   }
-  EXPECT_EQ(files, (std::vector<std::pair<std::string, std::uint64_t>>{
-                       {"b", 0}, {"a", 2}, {"z", 0}, {"x", 2}}));
-  const std::pair<std::uint32_t, std::uint32_t> expected[] = {{0, 2}, {2, 0}, {2, 2}};
-  for (std::size_t slot = 0; slot < std::size(expected); ++slot) {
-    EXPECT_EQ(walked.folders[slot].firstFile, expected[slot].first) << slot;
-    EXPECT_EQ(walked.folders[slot].fileCount, expected[slot].second) << slot;
+  using Files = std::vector<std::pair<std::string, std::uint64_t>>;
+  EXPECT_EQ(files, (std::vector<Files>{{{"b", 0}, {"a", 2}}, {}, {{"z", 0}, {"x", 2}}}));
+}
+
+// However many files the walk takes in, and however their folders come, every folder's files
+// lie together in one store, in the order read, and a store never grows once begun.
+TEST(CollectFiles, KeepsEachFoldersFilesTogetherAndNeverGrowsAStore) {
+  WalkResult walked;
+  const std::size_t sizes[] = {3, 70000, 0, 5000, 1, 65536, 65537, 2, 40000, 40000, 7};
+  walked.folders.resize(std::size(sizes));
+  std::vector<std::pair<const void*, const void*>> storeData;  // entries' and names' memory
+  for (std::size_t slot = 0; slot < std::size(sizes); ++slot) {
+    FolderReading reading;
+    for (std::size_t i = 0; i < sizes[slot]; ++i) {
+      reading.Add("f" + std::to_string(slot) + "-" + std::to_string(i), false).size = i;
+      if (i % 1000 == 0) reading.Add("sub" + std::to_string(i), true);
+    }
+    CollectFiles(reading, walked, slot);
+    // The stores begun before keep their memory where it was.
+    for (std::size_t store = 0; store < storeData.size(); ++store) {
+      EXPECT_EQ(walked.stores[store].entries.data(), storeData[store].first) << slot;
+      EXPECT_EQ(walked.stores[store].names.data(), storeData[store].second) << slot;
+    }
+    if (walked.stores.size() > storeData.size())
+      storeData.emplace_back(walked.stores.back().entries.data(),
+                             walked.stores.back().names.data());
+    ASSERT_EQ(walked.stores.size(), storeData.size());
+  }
+  for (std::size_t slot = 0; slot < std::size(sizes); ++slot) {
+    SCOPED_TRACE(slot);
+    const WalkedFolder& folder = walked.folders[slot];
+    ASSERT_EQ(folder.fileCount, sizes[slot]);
+    const FolderReading& store = walked.FilesOf(folder);
+    for (std::size_t i = 0; i < sizes[slot]; i += 997) {
+      const FolderEntry& file = store.entries[folder.firstFile + i];
+      EXPECT_EQ(store.Name(file), "f" + std::to_string(slot) + "-" + std::to_string(i));
+      EXPECT_EQ(file.size, i);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -16,9 +17,13 @@
 #include "platform/cpus.h"
 #include "platform/fake/platform.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/read_gate.h"
 
 namespace ledgerly {
 namespace {
+
+// Far beyond the time any machine takes to end a reading of the fake tree.
+constexpr std::chrono::minutes kReadingsEndWithin(1);
 
 using testing::FakeClipboard;
 using testing::FakeHost;
@@ -26,8 +31,11 @@ using testing::FakeHost;
 // The fake tree, telling the test how many folders the workers have read so far.
 class CountingPlatform : public FakePlatform {
  public:
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
-    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles);
+  ~CountingPlatform() override { WaitUntilUnused(); }
+  using FakePlatform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
+    FolderReading reading = FakePlatform::ReadFolder(folder, lookUpFiles, stop);
     {
       const std::lock_guard lock(mutex_);
       ++reads_;
@@ -126,6 +134,8 @@ TEST(Workers, StopAtAnyYieldWithReadersAheadKeepsABeginningOfTheText) {
       EXPECT_TRUE(whole.text.starts_with(first));
       ASSERT_LE(stopped.unread.size(), whole.unread.size());
       EXPECT_TRUE(std::equal(stopped.unread.begin(), stopped.unread.end(), whole.unread.begin()));
+      // Readings the stop left under way end by themselves.
+      ASSERT_TRUE(fs.WaitUntilUnused(kReadingsEndWithin));
       EXPECT_EQ(fs.ReadsUnderWay(), 0);
     }
   }
@@ -150,6 +160,8 @@ TEST(Workers, WhatWasReadPastAStopIsDropped) {
   EXPECT_EQ(stopped.text.find("f.txt"), std::string::npos) << stopped.text;
   EXPECT_TRUE(stopped.unread.empty()) << "a folder read only ahead of the walk was told";
   EXPECT_EQ(stopped.messages.front(), kMsgInterrupted);
+  // Readings the stop left under way end by themselves.
+  ASSERT_TRUE(fs.WaitUntilUnused(kReadingsEndWithin));
   EXPECT_EQ(fs.ReadsUnderWay(), 0);
 }
 
@@ -177,6 +189,49 @@ TEST(OrderedHandOver, AfterACancelNothingIsWaitedForAndWhatComesIsDropped) {
   bool stop = false;
   // Nothing can come any more: the wait ends at the first pump that asks for it.
   EXPECT_FALSE(handOver.TakeNext([&] { stop = true; }, [&] { return stop; }));
+}
+
+TEST(WorkerPool, WithoutThreadsRunsEachTaskOnTheSubmittingThread) {
+  FakePlatform fs;
+  WorkerPool pool(0, fs);
+  EXPECT_TRUE(pool.RunsInline());
+  std::thread::id ranOn;
+  pool.Submit([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_FALSE(pool.Busy());
+}
+
+// A pool goes at once, whatever its threads are doing: a held task keeps its thread, and the
+// platform in use, until it ends by itself; the tasks not started are dropped.
+TEST(WorkerPool, GoesAtOnceLeavingAHeldTaskToEndByItself) {
+  FakePlatform fs;
+  testing::ReadGate gate;
+  bool laterRan = false;
+  {
+    WorkerPool pool(1, fs);
+    EXPECT_FALSE(pool.RunsInline());
+    pool.Submit([&] { gate.Pass(); });
+    pool.Submit([&] { laterRan = true; });
+    ASSERT_TRUE(gate.WaitUntilHeld(1));
+    EXPECT_TRUE(pool.Busy());
+  }
+  EXPECT_FALSE(fs.WaitUntilUnused(std::chrono::milliseconds(0)));
+  gate.Release();
+  ASSERT_TRUE(fs.WaitUntilUnused(kReadingsEndWithin));
+  EXPECT_FALSE(laterRan);
+}
+
+TEST(FakePlatform, AReadingStopsBeforeTheNextEntryOnceAsked) {
+  FakePlatform fs;
+  fs.AddFile("C:\\x\\a.txt");
+  fs.AddFile("C:\\x\\b.txt");
+  const std::atomic<bool> stop = true;
+  const FolderReading stopped = fs.ReadFolder("C:\\x\\", true, stop);
+  EXPECT_EQ(stopped.error, std::make_error_code(std::errc::operation_canceled));
+  EXPECT_TRUE(stopped.entries.empty());
+  const FolderReading whole = fs.ReadFolder("C:\\x\\", true);
+  EXPECT_FALSE(whole.error);
+  EXPECT_EQ(whole.entries.size(), 2u);
 }
 
 TEST(ReaderThreadCount, TakesAWholeNumberFromOneTo64ElseOnePerAllowedCpuUpToEight) {

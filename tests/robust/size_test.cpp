@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <string>
 
 #include "engine/listing.h"
@@ -155,7 +156,7 @@ TEST_F(ManyFolders, StopFromThePumpEndsTheWalkOfTheBigTreeAtOnce) {
   host.onPump = [&](long pump) {
     if (pump == kStopAt) listing.RequestStop();
   };
-  const std::vector<WalkedFolder> found = listing.CollectFolders(tree_.Entry() + "big/").folders;
+  const std::deque<WalkedFolder> found = listing.CollectFolders(tree_.Entry() + "big/").folders;
   EXPECT_LE(host.pumps - kStopAt, 1) << "pumps after the stop request";
   EXPECT_GT(found.size(), kTopFolders);
   EXPECT_LT(found.size(), kTopFolders * (kSubFoldersEach + 1) / 2);

@@ -146,12 +146,15 @@ class PlatformWithSwap : public Platform {
  public:
   PlatformWithSwap(Platform& real, std::function<void(std::string_view folder)> beforeRead)
       : real_(real), beforeRead_(std::move(beforeRead)) {}
+  ~PlatformWithSwap() override { WaitUntilUnused(); }
   char Separator() const override { return real_.Separator(); }
   void BeginEntry(std::string_view startFolder) override { real_.BeginEntry(startFolder); }
   void EndEntry() override { real_.EndEntry(); }
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+  using Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
     beforeRead_(folder);
-    return real_.ReadFolder(folder, lookUpFiles);
+    return real_.ReadFolder(folder, lookUpFiles, stop);
   }
   std::string VolumeRoot(std::string_view path) override { return real_.VolumeRoot(path); }
   std::string VolumeLabel(std::string_view root) override { return real_.VolumeLabel(root); }

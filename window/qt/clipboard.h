@@ -1,6 +1,10 @@
 // The system clipboard through Qt: the CLIPBOARD selection on X11, the clipboard on Wayland.
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
 #include "engine/clipboard.h"
 
 namespace ledgerly {
@@ -9,10 +13,36 @@ namespace ledgerly {
 // Qt hands it to a clipboard manager at shutdown, where one runs.
 class QtClipboard : public Clipboard {
  public:
+  QtClipboard();
+  ~QtClipboard() override;
+  QtClipboard(const QtClipboard&) = delete;
+  QtClipboard& operator=(const QtClipboard&) = delete;
+
   void Clear() override;
   // The text is taken as UTF-8; bytes that are not valid UTF-8 arrive as U+FFFD. False when
   // the clipboard did not take the text.
   bool PutText(std::string text) override;
+  // The conversion to UTF-16, on as many threads as read for a run.
+  std::unique_ptr<Prepared> Prepare(std::string text, std::stop_token stop) const override;
+  bool Put(std::unique_ptr<Prepared> text) override;
+
+ private:
+  class PreparedListing;
+  class Releaser;
+  // The listing as this clipboard hands it out: its text, and its UTF-8 bytes made ready for
+  // the clients that ask for bytes.
+  struct HandedText {
+    QString text;
+    QByteArray utf8;
+  };
+
+  bool PutHanded(const HandedText& handed);
+  // The memory of the text last put goes back on a thread of its own once the clipboard has
+  // let go of it: hundreds of megabytes take the system tens of milliseconds to take back.
+  void ReleaseHeld();
+
+  HandedText held_;                     // the text last put, as long as the clipboard may hold it
+  std::unique_ptr<Releaser> releaser_;  // made when first needed
 };
 
 }  // namespace ledgerly

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/escaped.h"
@@ -11,7 +12,10 @@
 
 namespace {
 
-int RunWindow(int argc, char** argv) {
+// The window from its start to Quit or the close box. The application, the clipboard and the
+// window all go on return, the way Qt expects: that is when it hands the clipboard's text to a
+// clipboard manager.
+int RunWindow(int& argc, char** argv, ledgerly::Platform& platform) {
   // Qt also takes the user's locale here, which the date and time texts of the listing follow.
   QApplication application(argc, argv);
   // Wayland finds the menu entry, and with it the icon, by the desktop file's name.
@@ -21,22 +25,27 @@ int RunWindow(int argc, char** argv) {
     icon.addFile(QString(":/icons/ledgerly-%1.png").arg(size));
   }
   QApplication::setWindowIcon(icon);
-  ledgerly::PosixPlatform platform;
   ledgerly::QtClipboard clipboard;
   ledgerly::Form1 form(platform, clipboard);
   form.show();
-  // Returning from main lets Qt hand the clipboard's text to a clipboard manager.
   return QApplication::exec();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Outside the window, and never destroyed: a reading that a slow disk holds past a stop or a
+  // close may still be using it when the window has gone.
+  ledgerly::PosixPlatform platform;
+  int status = 1;
   try {
-    return RunWindow(argc, argv);
+    status = RunWindow(argc, argv, platform);
   } catch (...) {
     // What a run lets escape is told in the window; this is what escaped the window itself.
     std::fprintf(stderr, "ledgerly: %s\n", ledgerly::EscapedFailureWords(std::current_exception()));
-    return 1;
   }
+  // Ends at once, whatever the readers are doing: a thread held inside the kernel is never
+  // waited for.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

@@ -3,16 +3,18 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "window/shared/text_slices.h"
 
 namespace ledgerly {
 
 namespace {
 
-// Where the parts begin: each part but the first starts just after a line feed, and so at the
-// start of a character whatever came before, and ends where no character is left unfinished.
+// Where the parts begin, one per thread at most and each of partBytes at least.
 std::vector<std::size_t> PartStarts(std::string_view text, unsigned threads,
                                     std::size_t partBytes) {
   std::vector<std::size_t> starts{0};
@@ -20,59 +22,120 @@ std::vector<std::size_t> PartStarts(std::string_view text, unsigned threads,
       std::clamp<std::size_t>(text.size() / std::max<std::size_t>(partBytes, 1), 1, threads);
   const std::size_t step = text.size() / parts;
   for (std::size_t part = 1; part < parts; ++part) {
-    const std::size_t feed = text.find('\n', std::max(starts.back(), part * step));
-    if (feed == std::string_view::npos || feed + 1 >= text.size()) break;
-    starts.push_back(feed + 1);
+    const std::size_t from = std::max(starts.back(), part * step);
+    const std::size_t start = SliceEnd(text, from, 1, text.size());
+    if (start >= text.size()) break;
+    starts.push_back(start);
   }
   return starts;
 }
 
-// Converts one part into out, which has room for one unit per byte; returns the units written.
-// Only the text's very start drops a byte order mark, as QString::fromUtf8 does.
-qsizetype ConvertPart(std::string_view part, bool textStart, QChar* out) {
+// Converts one slice into out; returns the units written, and whether every byte was part of
+// a UTF-8 sequence. Only the text's very start drops a byte order mark, as QString::fromUtf8
+// does.
+qsizetype ConvertSlice(std::string_view slice, bool textStart, QChar* out, bool& wasUtf8) {
   QStringConverter::Flags flags = QStringConverter::Flag::Stateless;
   if (!textStart) flags |= QStringConverter::Flag::ConvertInitialBom;
   QStringDecoder decoder(QStringConverter::Utf8, flags);
-  const QByteArrayView bytes(part.data(), static_cast<qsizetype>(part.size()));
-  return decoder.appendToBuffer(out, bytes) - out;
+  const QByteArrayView bytes(slice.data(), static_cast<qsizetype>(slice.size()));
+  const qsizetype units = decoder.appendToBuffer(out, bytes) - out;
+  if (decoder.hasError()) wasUtf8 = false;
+  return units;
+}
+
+struct ConvertedPart {
+  qsizetype units = 0;
+  bool wasUtf8 = true;
+};
+
+// Converts text's bytes from begin to end into out, slice by slice; nothing when a stop came
+// first.
+std::optional<ConvertedPart> ConvertPart(std::string_view text, std::size_t begin, std::size_t end,
+                                         QChar* out, std::size_t sliceBytes,
+                                         const std::stop_token& stop) {
+  ConvertedPart part;
+  for (std::size_t at = begin; at < end;) {
+    if (stop.stop_requested()) return std::nullopt;
+    const std::size_t cut = SliceEnd(text, at, sliceBytes, end);
+    part.units += ConvertSlice(text.substr(at, cut - at), at == 0, out + part.units, part.wasUtf8);
+    at = cut;
+  }
+  return part;
+}
+
+// Runs work(part) for every part, the first on this thread and the others on helpers.
+template <class Work>
+void InParts(std::size_t parts, Work work) {
+  std::vector<std::jthread> helpers;
+  for (std::size_t part = 1; part < parts; ++part) {
+    try {
+      helpers.emplace_back(work, part);
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does the part.
+      work(part);
+    }
+  }
+  work(0);
 }
 
 }  // namespace
 
-QString WideText(std::string_view text, unsigned threads, std::size_t partBytes) {
-  const std::vector<std::size_t> starts = PartStarts(text, threads, partBytes);
-  if (starts.size() == 1)
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+QByteArray CopiedBytes(std::string_view text, unsigned threads, std::size_t partBytes) {
+  QByteArray bytes(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+  if (text.empty()) return bytes;
+  char* const to = bytes.data();
+  const std::size_t parts =
+      std::clamp<std::size_t>(text.size() / std::max<std::size_t>(partBytes, 1), 1, threads);
+  const std::size_t step = text.size() / parts;
+  InParts(parts, [&](std::size_t part) {
+    const std::size_t begin = part * step;
+    const std::size_t end = part + 1 < parts ? begin + step : text.size();
+    std::memcpy(to + begin, text.data() + begin, end - begin);
+  });
+  return bytes;
+}
 
+QString WideText(std::string_view text, unsigned threads, std::size_t partBytes) {
+  return ConvertListing(text, threads, std::stop_token(), partBytes,
+                        std::numeric_limits<std::size_t>::max())
+      ->text;
+}
+
+std::optional<QString> WideText(std::string_view text, unsigned threads, std::stop_token stop,
+                                std::size_t partBytes, std::size_t sliceBytes) {
+  std::optional<WideListingText> wide =
+      ConvertListing(text, threads, std::move(stop), partBytes, sliceBytes);
+  if (!wide) return std::nullopt;
+  return std::move(wide->text);
+}
+
+std::optional<WideListingText> ConvertListing(std::string_view text, unsigned threads,
+                                              std::stop_token stop, std::size_t partBytes,
+                                              std::size_t sliceBytes) {
+  if (text.empty()) return WideListingText{};
+  const std::vector<std::size_t> starts = PartStarts(text, threads, partBytes);
   // UTF-8 never takes fewer bytes than UTF-16 takes units, so each part is converted in place
   // at its own byte offset, and the parts are moved together afterwards.
-  QString wide(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-  QChar* const base = wide.data();
-  std::vector<qsizetype> units(starts.size());
+  WideListingText wide{QString(static_cast<qsizetype>(text.size()), Qt::Uninitialized),
+                       !text.starts_with("\xEF\xBB\xBF")};
+  QChar* const base = wide.text.data();
+  std::vector<std::optional<ConvertedPart>> parts(starts.size());
   const auto convert = [&](std::size_t part) {
     const std::size_t end = part + 1 < starts.size() ? starts[part + 1] : text.size();
-    units[part] =
-        ConvertPart(text.substr(starts[part], end - starts[part]), part == 0, base + starts[part]);
+    parts[part] = ConvertPart(text, starts[part], end, base + starts[part], sliceBytes, stop);
   };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t part = 1; part < starts.size(); ++part) {
-      try {
-        helpers.emplace_back(convert, part);
-      } catch (const std::system_error&) {
-        // No thread to be had: this one converts the part.
-        convert(part);
-      }
+  InParts(starts.size(), convert);
+  if (std::find(parts.begin(), parts.end(), std::nullopt) != parts.end()) return std::nullopt;
+  qsizetype length = 0;
+  for (std::size_t part = 0; part < starts.size(); ++part) {
+    if (part > 0) {
+      std::memmove(base + length, base + starts[part],
+                   static_cast<std::size_t>(parts[part]->units) * sizeof(QChar));
     }
-    convert(0);
+    length += parts[part]->units;
+    if (!parts[part]->wasUtf8) wide.bytesAreItsUtf8 = false;
   }
-  qsizetype length = units[0];
-  for (std::size_t part = 1; part < starts.size(); ++part) {
-    std::memmove(base + length, base + starts[part],
-                 static_cast<std::size_t>(units[part]) * sizeof(QChar));
-    length += units[part];
-  }
-  wide.truncate(length);
+  wide.text.truncate(length);
   return wide;
 }
 

@@ -39,8 +39,8 @@ bool WindowHost::StartRun(Platform& platform, Clipboard& clipboard, const Listin
 
 bool WindowHost::CloseBox() {
   if (wiring_.Close()) return true;
-  // The run ends at its next check, and the window with it, which may wait for a slow disk to
-  // answer a reading already under way: the user sees it go at once.
+  // The run ends at its next check, without waiting for readings a slow disk holds, and the
+  // window with it; the user sees it go at once.
   toolkit_.HideWindow();
   return false;
 }

@@ -1,9 +1,11 @@
 #include "window/win32/clipboard.h"
 
-#include <cstring>
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <utility>
 
-#include "platform/win32/text.h"
+#include "window/shared/text_slices.h"
 
 namespace ledgerly {
 
@@ -38,19 +40,65 @@ struct GlobalFreer {
 };
 using UniqueGlobal = std::unique_ptr<void, GlobalFreer>;
 
-// The text as the clipboard takes it: UTF-16, NUL-ended, in movable global memory.
-UniqueGlobal UnicodeTextMemory(std::string_view text) {
-  const std::wstring wide = win32::Wide(text);
-  if (wide.empty() && !text.empty()) return nullptr;
-  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-  UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+// Global memory locked for as long as the object lives.
+class LockedGlobal {
+ public:
+  explicit LockedGlobal(HGLOBAL memory)
+      : memory_(memory), at_(static_cast<wchar_t*>(GlobalLock(memory))) {}
+  ~LockedGlobal() {
+    if (at_ != nullptr) GlobalUnlock(memory_);
+  }
+  LockedGlobal(const LockedGlobal&) = delete;
+  LockedGlobal& operator=(const LockedGlobal&) = delete;
+  wchar_t* get() const { return at_; }
+
+ private:
+  HGLOBAL memory_;
+  wchar_t* at_;
+};
+
+// The text as the clipboard takes it: UTF-16, NUL-ended, in movable global memory. Converted
+// in slices of about sliceBytes, straight into that memory; nothing once stop is requested, or
+// when the text cannot be converted.
+UniqueGlobal UnicodeTextMemory(std::string_view text, std::size_t sliceBytes,
+                               const std::stop_token& stop) {
+  // UTF-8 never takes fewer bytes than UTF-16 takes units.
+  UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
   if (!memory) return nullptr;
-  void* const at = GlobalLock(memory.get());
-  if (at == nullptr) return nullptr;
-  std::memcpy(at, wide.c_str(), bytes);
-  GlobalUnlock(memory.get());
+  std::size_t units = 0;
+  {
+    const LockedGlobal at(memory.get());
+    if (at.get() == nullptr) return nullptr;
+    for (std::size_t begin = 0; begin < text.size();) {
+      if (stop.stop_requested()) return nullptr;
+      const std::size_t end = SliceEnd(text, begin, sliceBytes, text.size());
+      if (end - begin > INT_MAX) return nullptr;
+      const int converted = MultiByteToWideChar(
+          CP_UTF8, 0, text.data() + begin, static_cast<int>(end - begin), at.get() + units,
+          static_cast<int>(std::min<std::size_t>(text.size() - units, INT_MAX)));
+      if (converted <= 0) return nullptr;
+      units += static_cast<std::size_t>(converted);
+      begin = end;
+    }
+    at.get()[units] = L'\0';
+  }
+  // Down to what it holds; a block that cannot shrink is kept as it is.
+  if (const HGLOBAL fitted = GlobalReAlloc(memory.get(), (units + 1) * sizeof(wchar_t), 0)) {
+    static_cast<void>(memory.release());
+    memory.reset(fitted);
+  }
   return memory;
 }
+
+// The listing as the clipboard takes it.
+class UnicodeListing : public Clipboard::Prepared {
+ public:
+  explicit UnicodeListing(UniqueGlobal memory) : memory_(std::move(memory)) {}
+  UniqueGlobal Take() { return std::move(memory_); }
+
+ private:
+  UniqueGlobal memory_;
+};
 
 }  // namespace
 
@@ -60,10 +108,20 @@ void Win32Clipboard::Clear() {
 }
 
 bool Win32Clipboard::PutText(std::string text) {
-  UniqueGlobal memory = UnicodeTextMemory(text);
-  // Copied: the listing's own memory goes back before the clipboard is held open.
-  text = std::string();
-  if (!memory) return false;
+  return Put(Prepare(std::move(text), std::stop_token()));
+}
+
+// The listing's own memory goes back here too, on the preparing thread, once it is converted.
+std::unique_ptr<Clipboard::Prepared> Win32Clipboard::Prepare(std::string text,
+                                                             std::stop_token stop) const {
+  UniqueGlobal memory = UnicodeTextMemory(text, sliceBytes_, stop);
+  if (!memory) return nullptr;
+  return std::make_unique<UnicodeListing>(std::move(memory));
+}
+
+bool Win32Clipboard::Put(std::unique_ptr<Prepared> text) {
+  if (text == nullptr) return false;
+  UniqueGlobal memory = static_cast<UnicodeListing&>(*text).Take();
   const OpenedClipboard clipboard(owner_);
   if (!clipboard.Open() || !EmptyClipboard()) return false;
   if (SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return false;

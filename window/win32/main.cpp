@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/escaped.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-int RunWindow(int show) {
+// The window from its start to Quit or the close box; everything it uses goes on return.
+int RunWindow(ledgerly::Platform& platform, int show) {
   const ledgerly::win32::ComApartment com;
-  ledgerly::Win32Platform platform;
   ledgerly::Win32Clipboard clipboard;
   ledgerly::win32::SystemFolderBrowser browser;
   ledgerly::win32::SystemMessageShower messages;
@@ -30,11 +31,18 @@ int RunWindow(int show) {
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int show) {
+  // Outside the window, and never destroyed: a reading that a slow disk holds past a stop or a
+  // close may still be using it when the window has gone.
+  ledgerly::Win32Platform platform;
+  int status = 1;
   try {
-    return RunWindow(show);
+    status = RunWindow(platform, show);
   } catch (...) {
     // What a run lets escape is told in the window; this is what escaped the window itself.
     std::fprintf(stderr, "ledgerly: %s\n", ledgerly::EscapedFailureWords(std::current_exception()));
-    return 1;
   }
+  // Ends at once, whatever the readers are doing: a thread held inside the system is never
+  // waited for.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+
 #include "tests/support/temp_tree.h"
 #include "tests/window/qt/window_support.h"
 
@@ -33,6 +41,41 @@ TEST(QtClipboard, PutTextIsTrueOnlyWhenTheClipboardEndsUpHoldingTheText) {
     const ClipboardThief thief(c.takenOver);
     EXPECT_EQ(clipboard.PutText("listing"), c.put);
     EXPECT_EQ(ClipboardText(), c.held);
+  }
+}
+
+TEST(QtClipboard, ATextPreparedOnAThreadOfItsOwnIsPutAsPutTextPutsIt) {
+  std::string listing = "\r\nVolume Name : DATA\r\n\r\n";
+  for (int i = 0; i < 20000; ++i) listing += "データ\\日本語 " + std::to_string(i) + ".txt\r\n";
+  QtClipboard clipboard;
+  clipboard.Clear();
+  std::unique_ptr<Clipboard::Prepared> prepared;
+  std::thread([&] { prepared = clipboard.Prepare(listing, std::stop_token()); }).join();
+  ASSERT_TRUE(clipboard.Put(std::move(prepared)));
+  EXPECT_EQ(ClipboardText(), listing);
+
+  std::stop_source stop;
+  stop.request_stop();
+  std::thread([&] { prepared = clipboard.Prepare(listing, stop.get_token()); }).join();
+  EXPECT_EQ(prepared, nullptr);
+  EXPECT_FALSE(clipboard.Put(std::move(prepared)));
+  EXPECT_EQ(ClipboardText(), listing);
+}
+
+// The bytes a client asking for UTF-8 gets are the text's own UTF-8, made ready beforehand:
+// the listing's bytes as they were, or where they were not UTF-8, the text's.
+TEST(QtClipboard, ClientsAskingForBytesGetTheTextsUtf8) {
+  const std::string cases[] = {"\r\nデータ\\日本語.txt\r\n", "\r\nbroken \xE3\x81\r\n\xFF\r\n",
+                               "\xEF\xBB\xBFmarked\r\n", ""};
+  for (const std::string& listing : cases) {
+    SCOPED_TRACE(::testing::PrintToString(listing));
+    QtClipboard clipboard;
+    ASSERT_TRUE(clipboard.PutText(listing));
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->data(QStringLiteral("text/plain")), held->text().toUtf8());
+    EXPECT_EQ(held->text(),
+              QString::fromUtf8(listing.data(), static_cast<qsizetype>(listing.size())));
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace ledgerly {
 namespace {
@@ -31,9 +34,59 @@ TEST(WideText, EqualsQtsOwnConversionWhereverThePartsBegin) {
         SCOPED_TRACE(testing::Message() << threads << " threads, parts of " << partBytes
                                         << " bytes, text " << testing::PrintToString(text));
         EXPECT_EQ(WideText(text, threads, partBytes), Expected(text));
+        for (const std::size_t sliceBytes : {1u, 3u, 7u}) {
+          SCOPED_TRACE(testing::Message() << "slices of " << sliceBytes << " bytes");
+          EXPECT_EQ(WideText(text, threads, std::stop_token(), partBytes, sliceBytes),
+                    Expected(text));
+        }
       }
     }
   }
+}
+
+// Whether the bytes are what the text gives back as UTF-8 is told exactly: they are when every
+// byte is part of a UTF-8 sequence and no byte order mark opens the text (it is dropped).
+TEST(ConvertListing, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
+  const std::string pieces[] = {"a",    "\r\n", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+                                "\xC3", "\x80", "\xFF",         "\xE2\x82",         "\xED\xA0\x80"};
+  std::mt19937 random(20261231);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 60);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
+    const std::optional<WideListingText> wide =
+        ConvertListing(text, 3, std::stop_token(), 4, 1 + static_cast<std::size_t>(round % 9));
+    ASSERT_TRUE(wide);
+    ASSERT_EQ(wide->text, Expected(text));
+    const QByteArray back = wide->text.toUtf8();
+    ASSERT_EQ(wide->bytesAreItsUtf8, std::string(back.constData(), back.size()) == text)
+        << testing::PrintToString(text);
+  }
+}
+
+TEST(CopiedBytes, AreTheTextsBytesWhereverThePartsBegin) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
+  for (const std::string_view part :
+       {std::string_view(text), std::string_view(text).substr(0, 7), std::string_view()}) {
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      for (const std::size_t partBytes : {1u, 5u, 4096u}) {
+        const QByteArray bytes = CopiedBytes(part, threads, partBytes);
+        EXPECT_EQ(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), part)
+            << threads << " threads, parts of " << partBytes;
+      }
+    }
+  }
+}
+
+TEST(WideText, GivesNothingOnceAStopIsRequested) {
+  std::string text;
+  for (int line = 0; line < 1000; ++line) text += "a line of the listing\r\n";
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(WideText(text, 4, stop.get_token(), 64, 32), std::nullopt);
+  EXPECT_EQ(WideText(text, 4, std::stop_source().get_token(), 64, 32), Expected(text));
 }
 
 TEST(WideText, EqualsQtsOwnConversionOnRandomBytes) {
@@ -58,7 +111,8 @@ TEST(WideText, EqualsQtsOwnConversionOnRandomBytes) {
     for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
     const unsigned threads = 2 + static_cast<unsigned>(round % 7);
     const std::size_t partBytes = 1 + static_cast<std::size_t>(round % 13);
-    ASSERT_EQ(WideText(text, threads, partBytes), Expected(text))
+    const std::size_t sliceBytes = 1 + static_cast<std::size_t>(round % 17);
+    ASSERT_EQ(WideText(text, threads, std::stop_token(), partBytes, sliceBytes), Expected(text))
         << testing::PrintToString(text) << " on " << threads << " threads";
   }
 }

@@ -32,9 +32,13 @@ class HookedPlatform : public PosixPlatform {
   std::function<void(std::string_view folder)> onReadFolder;
   std::function<void()> onEndEntry;
 
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+  // The hooks stay until the readings a run left behind are done.
+  ~HookedPlatform() override { WaitUntilUnused(); }
+  using PosixPlatform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
     if (onReadFolder) onReadFolder(folder);
-    return PosixPlatform::ReadFolder(folder, lookUpFiles);
+    return PosixPlatform::ReadFolder(folder, lookUpFiles, stop);
   }
   void EndEntry() override {
     if (onEndEntry) onEndEntry();

@@ -5,52 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
+#include "tests/support/read_gate.h"
 #include "window/shared/window_host.h"
 
 namespace ledgerly::testing {
-
-// Holds the readings that pass it until released; a released gate stays open. A reading is
-// let go by itself after the deadline, so that a test that never releases cannot hang.
-class ReadGate {
- public:
-  static constexpr std::chrono::minutes kDeadline{2};
-
-  // Called by the reading, on whatever thread reads.
-  void Pass() {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    if (!changed_.wait_for(lock, kDeadline, [&] { return released_; })) expired_ = true;
-    --waiting_;
-  }
-  // How many readings are held now.
-  int Waiting() {
-    const std::lock_guard lock(mutex_);
-    return waiting_;
-  }
-  void Release() {
-    {
-      const std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    changed_.notify_all();
-  }
-  // A reading was let go by the deadline, not by the test.
-  bool Expired() {
-    const std::lock_guard lock(mutex_);
-    return expired_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int waiting_ = 0;
-  bool released_ = false;
-  bool expired_ = false;
-};
 
 // Look() is called whenever the window takes in events (by a timer of its toolkit). From the
 // first look that finds the reading held, it counts the host's pumps, and once there were

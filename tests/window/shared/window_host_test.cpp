@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,24 @@ class LoggedClipboard : public Clipboard {
 
  private:
   FakeToolkit& toolkit_;
+};
+
+// A clipboard whose preparing of the text never ends of itself: it waits until it is told to
+// stop, as a conversion of a huge listing would still be going when the window is closed.
+class EndlessPreparing : public LoggedClipboard {
+ public:
+  using LoggedClipboard::LoggedClipboard;
+  std::unique_ptr<Prepared> Prepare(std::string, std::stop_token stop) const override {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    started = true;
+    never.wait(lock, stop, [] { return false; });
+    stopped = true;
+    return nullptr;
+  }
+  mutable std::atomic<bool> started = false;
+  mutable std::atomic<bool> stopped = false;
 };
 
 std::string Phase(std::string_view text) { return "phase: " + std::string(text); }
@@ -195,6 +218,23 @@ TEST_F(WindowHostTest, ACloseThatCameDuringThePutIsTakenInBeforeTheMessage) {
   EXPECT_FALSE(Start());
   EXPECT_TRUE(closed);
   EXPECT_EQ(toolkit.Only("put"), std::vector<std::string>{"put"});
+  EXPECT_EQ(toolkit.Only("message"), std::vector<std::string>{});
+  EXPECT_EQ(toolkit.log.back(), "close");
+}
+
+TEST_F(WindowHostTest, ACloseWhileTheTextIsPreparedEndsTheRunAndPutsNothing) {
+  EndlessPreparing preparing(toolkit);
+  bool closed = false;
+  toolkit.events = [&](int) {
+    if (!closed && preparing.started) {
+      closed = true;
+      EXPECT_FALSE(host.CloseBox());
+    }
+  };
+  EXPECT_FALSE(host.StartRun(platform, preparing, ListingOptions{}, {"C:\\a\\"}));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(preparing.stopped);
+  EXPECT_EQ(toolkit.Only("put"), std::vector<std::string>{});
   EXPECT_EQ(toolkit.Only("message"), std::vector<std::string>{});
   EXPECT_EQ(toolkit.log.back(), "close");
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 
-#include "window/win32/clipboard.h"
 #include "tests/window/win32/clipboard_text.h"
+#include "window/win32/clipboard.h"
 
 namespace ledgerly {
 namespace {
@@ -24,6 +27,35 @@ TEST(Win32Clipboard, TextComesBackExactlyAndClearEmptiesIt) {
 
   ASSERT_TRUE(clipboard.PutText(""));
   EXPECT_EQ(ReadClipboardText(), "");
+}
+
+// Slices of a few bytes, so that slices end inside and between characters' lines alike; the
+// text prepared on a thread of its own is the whole text's own conversion.
+TEST(Win32Clipboard, ATextPreparedInSlicesOnAThreadOfItsOwnIsTheWholeTextConverted) {
+  const std::string listing =
+      "\r\n\xEF\xBB\xBFVolume Name : DATA\r\n\xEF\xBB\xBF\r\n"
+      "データ\\日本語.txt\r\nemoji 😀.txt\r\n"
+      "broken \xE3\x81\n\xF0\x9F\r\n\xFF\xFE\r\nend \xE2\x82";
+  for (const std::size_t sliceBytes : {1u, 2u, 5u, 64u}) {
+    SCOPED_TRACE(sliceBytes);
+    Win32Clipboard clipboard(nullptr, sliceBytes);
+    std::unique_ptr<Clipboard::Prepared> prepared;
+    std::thread([&] { prepared = clipboard.Prepare(listing, std::stop_token()); }).join();
+    ASSERT_TRUE(clipboard.Put(std::move(prepared)));
+    EXPECT_EQ(ReadClipboardText(), win32::Utf8(win32::Wide(listing)));
+  }
+}
+
+TEST(Win32Clipboard, APreparingThatWasStoppedGivesNothingAndPutsNothing) {
+  Win32Clipboard clipboard(nullptr, 4);
+  ASSERT_TRUE(clipboard.PutText("earlier"));
+  std::stop_source stop;
+  stop.request_stop();
+  std::unique_ptr<Clipboard::Prepared> prepared;
+  std::thread([&] { prepared = clipboard.Prepare("a\r\nlisting\r\n", stop.get_token()); }).join();
+  EXPECT_EQ(prepared, nullptr);
+  EXPECT_FALSE(clipboard.Put(std::move(prepared)));
+  EXPECT_EQ(ReadClipboardText(), "earlier");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The Win32 window while a folder's reading is held by the platform until the test lets it go:
-// the run's thread waits for the reader, and every one of its waits takes in messages.
+// the run's thread waits for the reader, and every one of its waits takes in messages; STOP and
+// the close box end the run without waiting for the reading.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,36 +26,42 @@ using testing::ReadGate;
 class HeldPlatform : public Win32Platform {
  public:
   explicit HeldPlatform(ReadGate& gate) : gate_(gate) {}
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
+  ~HeldPlatform() override { WaitUntilUnused(); }
+  using Win32Platform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
     if (folder.ends_with("\\held\\")) gate_.Pass();
-    return Win32Platform::ReadFolder(folder, lookUpFiles);
+    return Win32Platform::ReadFolder(folder, lookUpFiles, stop);
   }
 
  private:
   ReadGate& gate_;
 };
 
-// The run reads with two threads whatever the suite was started with: with one, the run's
-// own thread would do the reading and block in it, and there would be no wait to watch.
-class ReaderThreads {
+// A thread timer's messages come only when the window takes in messages: each one looks.
+std::function<void()> look;
+void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
+  if (look) look();
+}
+
+// Looks, by a thread timer, for as long as it lives.
+class Looking {
  public:
-  ReaderThreads() {
-    if (const char* set = std::getenv("LEDGERLY_THREADS")) before_ = set;
-    _putenv_s("LEDGERLY_THREADS", "2");
+  explicit Looking(std::function<void()> act) {
+    look = std::move(act);
+    timer_ = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Look);
   }
-  ~ReaderThreads() { _putenv_s("LEDGERLY_THREADS", before_ ? before_->c_str() : ""); }
-  ReaderThreads(const ReaderThreads&) = delete;
-  ReaderThreads& operator=(const ReaderThreads&) = delete;
+  ~Looking() {
+    if (timer_ != 0) KillTimer(nullptr, timer_);
+    look = nullptr;
+  }
+  Looking(const Looking&) = delete;
+  Looking& operator=(const Looking&) = delete;
+  bool Started() const { return timer_ != 0; }
 
  private:
-  std::optional<std::string> before_;
+  UINT_PTR timer_ = 0;
 };
-
-// A thread timer's messages come only when the window takes in messages: each one looks.
-HoldWatch* watching = nullptr;
-void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
-  if (watching != nullptr) watching->Look();
-}
 
 void Click(const win32::Form1& form, const char* name) {
   const HWND button = form.Control(name);
@@ -71,9 +78,9 @@ TEST(HeldRead, EveryWaitOfTheRunForTheHeldReadingTakesInMessages) {
   testing::Win32Tree tree;
   tree.File("top\\a.txt", "a");
   tree.File("top\\held\\b.txt", "b");
-  const ReaderThreads threads;
   ReadGate gate;
   HeldPlatform platform(gate);
+  const testing::ReleaseAtEnd release(gate);
   Win32Clipboard clipboard;
   testing::QueuedBrowser browser;
   testing::RecordedMessages messages;
@@ -84,14 +91,11 @@ TEST(HeldRead, EveryWaitOfTheRunForTheHeldReadingTakesInMessages) {
   ASSERT_EQ(form.Entries(), std::vector<std::string>{tree.Path("top") + "\\"});
 
   HoldWatch watch(gate, form, kPumpsWhileHeld);
-  watching = &watch;
-  const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Look);
-  ASSERT_NE(timer, 0u);
-  Click(form, "Command1");
-  KillTimer(nullptr, timer);
-  watching = nullptr;
-  // Whatever happened, no reading stays held once the test is over.
-  gate.Release();
+  {
+    const Looking looking([&] { watch.Look(); });
+    ASSERT_TRUE(looking.Started());
+    Click(form, "Command1");
+  }
 
   std::printf("%s\n", watch.Summary().c_str());
   ::testing::Test::RecordProperty("waits_while_held", static_cast<int>(watch.Waits()));
@@ -110,6 +114,92 @@ TEST(HeldRead, EveryWaitOfTheRunForTheHeldReadingTakesInMessages) {
       << " took in no messages";
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{testing::kDone});
   EXPECT_NE(testing::ReadClipboardText().find("b.txt"), std::string::npos);
+}
+
+bool Shown(const win32::Form1& form, const char* name) {
+  return (GetWindowLongPtrW(form.Control(name), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// The tree of the window's run: "top" holds a.txt and the folder "held", whose reading waits
+// at the gate; "plain" holds c.txt.
+void MakeTree(testing::Win32Tree& tree) {
+  tree.File("top\\a.txt", "a");
+  tree.File("top\\held\\b.txt", "b");
+  tree.File("plain\\c.txt", "c");
+}
+
+TEST(HeldRead, StopGivesBothMessagesAndTheOptionsBackAndStartListsAgainWhileHeld) {
+  testing::Win32Tree tree;
+  MakeTree(tree);
+  ReadGate gate;
+  HeldPlatform platform(gate);
+  const testing::ReleaseAtEnd release(gate);
+  Win32Clipboard clipboard;
+  testing::QueuedBrowser browser;
+  testing::RecordedMessages messages;
+  win32::Form1 form({platform, clipboard, browser, messages, false});
+  ASSERT_NE(form.Handle(), nullptr);
+  browser.answers.push_back(win32::Wide(tree.Path("top")));
+  Click(form, "Command4");
+  bool stopped = false;
+  {
+    const Looking looking([&] {
+      if (stopped || gate.Waiting() == 0) return;
+      stopped = true;
+      Click(form, "Command2");
+    });
+    ASSERT_TRUE(looking.Started());
+    Click(form, "Command1");
+  }
+  ASSERT_TRUE(stopped) << "the reading was never held";
+  EXPECT_EQ(gate.Waiting(), 1) << "the options came back only once the reading returned";
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{testing::kInterrupted, testing::kDone}));
+  EXPECT_TRUE(Shown(form, "Frame3"));
+  EXPECT_FALSE(Shown(form, "Frame2"));
+
+  // Start lists again, another folder, the reading still held.
+  ListView_SetCheckState(form.Control("List1"), 0, TRUE);
+  Click(form, "Command5");
+  browser.answers.push_back(win32::Wide(tree.Path("plain")));
+  Click(form, "Command4");
+  ASSERT_EQ(form.Entries(), std::vector<std::string>{tree.Path("plain") + "\\"});
+  Click(form, "Command1");
+  ASSERT_EQ(messages.Texts().size(), 3u);
+  EXPECT_EQ(messages.Texts().back(), testing::kDone);
+  EXPECT_NE(testing::ReadClipboardText().find("c.txt"), std::string::npos);
+  EXPECT_TRUE(Shown(form, "Frame3"));
+  EXPECT_EQ(gate.Waiting(), 1);
+  EXPECT_FALSE(gate.Expired());
+}
+
+TEST(HeldRead, ACloseEndsTheRunAndTheWindowWhileHeld) {
+  testing::Win32Tree tree;
+  MakeTree(tree);
+  ReadGate gate;
+  HeldPlatform platform(gate);
+  const testing::ReleaseAtEnd release(gate);
+  Win32Clipboard clipboard;
+  testing::QueuedBrowser browser;
+  testing::RecordedMessages messages;
+  win32::Form1 form({platform, clipboard, browser, messages, false});
+  ASSERT_NE(form.Handle(), nullptr);
+  browser.answers.push_back(win32::Wide(tree.Path("top")));
+  Click(form, "Command4");
+  bool closed = false;
+  {
+    const Looking looking([&] {
+      if (closed || gate.Waiting() == 0) return;
+      closed = true;
+      PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    });
+    ASSERT_TRUE(looking.Started());
+    Click(form, "Command1");
+  }
+  ASSERT_TRUE(closed) << "the reading was never held";
+  EXPECT_EQ(gate.Waiting(), 1) << "the run ended only once the reading returned";
+  EXPECT_EQ(form.Handle(), nullptr);
+  EXPECT_TRUE(messages.seen.empty());
+  EXPECT_EQ(testing::ReadClipboardText().find("Volume Name"), std::string::npos);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The Qt window while a folder's reading is held, on a FUSE file system of the test's own:
-// the run's thread waits for the reader, and every one of its waits takes in events.
+// the run's thread waits for the reader, and every one of its waits takes in events; STOP and
+// the close box end the run without waiting for the reading.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +41,7 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, 
   std::vector<std::string> entries;
   if (name == "/") entries = {"held", "a.txt"};
   if (name == "/held") {
-    gate->Pass();
+    if (const int held = testing::HoldAt(*gate); held != 0) return held;
     entries = {"b.txt"};
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -53,39 +55,17 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, 
   return 0;
 }
 
-// The run reads with two threads whatever the suite was started with: with one, the run's
-// own thread would do the reading and block in it, and there would be no wait to watch.
-class ReaderThreads {
- public:
-  ReaderThreads() {
-    if (const char* set = std::getenv("LEDGERLY_THREADS")) before_ = set;
-    setenv("LEDGERLY_THREADS", "2", 1);
-  }
-  ~ReaderThreads() {
-    if (before_)
-      setenv("LEDGERLY_THREADS", before_->c_str(), 1);
-    else
-      unsetenv("LEDGERLY_THREADS");
-  }
-  ReaderThreads(const ReaderThreads&) = delete;
-  ReaderThreads& operator=(const ReaderThreads&) = delete;
-
- private:
-  std::optional<std::string> before_;
-};
-
 class HeldRead : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
     gate = &gate_;
     fuse_operations operations{};
     operations.getattr = GetAttr;
     operations.readdir = ReadDir;
     // Threaded: the lookups and the space are answered while the held reading waits.
-    fs_.emplace(tree_.Path("fs"), operations, true);
-    if (!fs_->Failure().empty())
-      GTEST_SKIP() << "the test's file system cannot be mounted: " << fs_->Failure();
+    if (const std::string why = testing::MountForTest(fs_, tree_.Path("fs"), operations, true);
+        !why.empty())
+      GTEST_SKIP() << why;
   }
   void TearDown() override {
     // The serving thread must leave the held reading before the file system can go.
@@ -105,8 +85,8 @@ class HeldRead : public ::testing::Test {
 constexpr long kPumpsWhileHeld = 8;
 
 TEST_F(HeldRead, EveryWaitOfTheRunForTheHeldReadingTakesInEvents) {
-  const ReaderThreads threads;
   testing::Window window;
+  const testing::ReleaseAtEnd release(gate_);
   testing::MessageBoxes boxes(window.form);
   window.Add(tree_.Path("fs").string());
   testing::HoldWatch watch(gate_, window.form, kPumpsWhileHeld);
@@ -133,6 +113,84 @@ TEST_F(HeldRead, EveryWaitOfTheRunForTheHeldReadingTakesInEvents) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{testing::kDone});
   EXPECT_NE(testing::ClipboardText().find("b.txt"), std::string::npos);
   EXPECT_TRUE(window.form.Frame3.isVisible());
+}
+
+// Calls act once, from inside the window's event processing, as soon as the reading is held.
+class OnceHeld {
+ public:
+  OnceHeld(testing::ReadGate& gate, std::function<void()> act) : gate_(gate), act_(std::move(act)) {
+    QObject::connect(&looks_, &QTimer::timeout, [this] {
+      if (acted_ || gate_.Waiting() == 0) return;
+      acted_ = true;
+      act_();
+    });
+    // A zero timer fires only when the window takes in events.
+    looks_.start(0);
+  }
+  bool Acted() const { return acted_; }
+
+ private:
+  testing::ReadGate& gate_;
+  std::function<void()> act_;
+  QTimer looks_;
+  bool acted_ = false;
+};
+
+TEST_F(HeldRead, StopGivesBothMessagesAndTheOptionsBackAndStartListsAgainWhileHeld) {
+  tree_.File("plain/c.txt", "c");
+  testing::Window window;
+  const testing::ReleaseAtEnd release(gate_);
+  testing::MessageBoxes boxes(window.form);
+  std::chrono::steady_clock::time_point dismissed;
+  boxes.before_dismiss = [&](const testing::SeenBox&) {
+    dismissed = std::chrono::steady_clock::now();
+  };
+  window.Add(tree_.Path("fs").string());
+  {
+    const OnceHeld stop(gate_, [&] { window.form.Command2.click(); });
+    window.form.Command1.click();
+    ASSERT_TRUE(stop.Acted()) << "the reading was never held";
+  }
+  const auto back = std::chrono::steady_clock::now() - dismissed;
+  std::printf(
+      "closing message dismissed -> options shown: %lld ms, the reading held\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(back).count()));
+  EXPECT_EQ(gate_.Waiting(), 1) << "the options came back only once the reading returned";
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{testing::kInterrupted, testing::kDone}));
+  EXPECT_TRUE(window.form.Frame3.isVisible());
+  EXPECT_FALSE(window.form.Frame2.isVisible());
+
+  // Start lists again, another folder, the reading still held.
+  window.form.List1.item(0)->setCheckState(Qt::Checked);
+  window.form.Command5.click();
+  window.Add(tree_.Path("plain").string());
+  window.form.Command1.click();
+  EXPECT_EQ(boxes.Texts().size(), 3u);
+  EXPECT_EQ(boxes.Texts().back(), testing::kDone);
+  EXPECT_NE(testing::ClipboardText().find("c.txt"), std::string::npos);
+  EXPECT_TRUE(window.form.Frame3.isVisible());
+  EXPECT_EQ(gate_.Waiting(), 1);
+  EXPECT_FALSE(gate_.Expired());
+}
+
+TEST_F(HeldRead, ACloseEndsTheRunAndTheProgramWhileHeld) {
+  testing::Window window;
+  const testing::ReleaseAtEnd release(gate_);
+  testing::MessageBoxes boxes(window.form);
+  window.Add(tree_.Path("fs").string());
+  const OnceHeld close(gate_, [&] { window.form.close(); });
+  int heldWhenTheRunEnded = -1;
+  QTimer::singleShot(0, [&] {
+    window.form.Command1.click();
+    heldWhenTheRunEnded = gate_.Waiting();
+  });
+  EXPECT_EQ(testing::RunEventLoop(), 0);
+  ASSERT_TRUE(close.Acted()) << "the reading was never held";
+  EXPECT_EQ(heldWhenTheRunEnded, 1) << "the run ended only once the reading returned";
+  EXPECT_EQ(gate_.Waiting(), 1);
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_FALSE(window.form.isVisible());
+  EXPECT_EQ(testing::ClipboardText(), "");
 }
 
 }  // namespace

@@ -23,8 +23,11 @@ constexpr std::string_view kEndless = "C:\\endless\\";
 // The fake's tree, with one folder that never ends, as a hostile file system may give it.
 class EndlessPlatform : public FakePlatform {
  public:
-  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles) override {
-    if (folder != kEndless) return FakePlatform::ReadFolder(folder, lookUpFiles);
+  ~EndlessPlatform() override { WaitUntilUnused(); }
+  using FakePlatform::ReadFolder;
+  FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
+                           const std::atomic<bool>& stop) override {
+    if (folder != kEndless) return FakePlatform::ReadFolder(folder, lookUpFiles, stop);
     FolderReading reading;
     const std::string padding(200, 'n');
     for (unsigned long n = 0;; ++n) reading.Add(padding + std::to_string(n), false);
