@@ -6,6 +6,11 @@
 //                                 into OUT_FILE (UTF-8, as read), the message left up
 //   drive_window move-message     puts the message below the window, which it would cover
 //   drive_window dismiss          OK on the message; waits until the options panel is back
+//   drive_window answer OUT_FILE  the message's text into OUT_FILE (UTF-8), then OK on it;
+//                                 waits until that message is gone
+//   drive_window click CAPTION    the window's button of that caption, clicked; waits for
+//                                 nothing that follows
+//   drive_window close            the close box's WM_CLOSE to the window; waits for nothing
 //   drive_window quit             Quit; waits until the window is gone
 //   drive_window geometry         "left top width height" of the window on the screen
 //   drive_window geometry-with-message   the same for the window and the message together,
@@ -133,17 +138,57 @@ int Add(const std::wstring& folder) {
   return 0;
 }
 
+// The text into the file as it is, line ends and all; 0, or 1 with a reason.
+int WriteText(const std::wstring& out_file, const std::string& text) {
+  FILE* out = _wfopen(out_file.c_str(), L"wb");
+  if (out == nullptr) return Fail("cannot write " + Utf8(out_file));
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written ? 0 : Fail("cannot write " + Utf8(out_file));
+}
+
 int Start(const std::wstring& out_file) {
   const HWND main = WaitFor(MainWindow);
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
   if (!Click(main, L"Start")) return Fail("no Start button");
   if (WaitFor(MessageBox) == nullptr) return Fail("no closing message");
-  const std::string text = ledgerly::testing::ReadClipboardText();
-  FILE* out = _wfopen(out_file.c_str(), L"wb");
-  if (out == nullptr) return Fail("cannot write " + Utf8(out_file));
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fclose(out);
-  return 0;
+  return WriteText(out_file, ledgerly::testing::ReadClipboardText());
+}
+
+int ClickButton(const std::wstring& caption) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  return Click(main, caption.c_str()) ? 0 : Fail("no button " + Utf8(caption));
+}
+
+// The message's words: those of its one static control that has any (the icon's has none).
+std::wstring MessageText(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM data) -> BOOL {
+        if (_wcsicmp(ClassOf(child).c_str(), L"Static") != 0) return TRUE;
+        auto* words = reinterpret_cast<std::wstring*>(data);
+        *words = TextOf(child);
+        return words->empty();
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+int Answer(const std::wstring& out_file) {
+  const HWND box = WaitFor(MessageBox);
+  if (box == nullptr) return Fail("no message");
+  if (const int failed = WriteText(out_file, Utf8(MessageText(box)))) return failed;
+  const HWND ok = GetDlgItem(box, IDOK);
+  if (ok == nullptr) return Fail("the message has no OK button");
+  PostMessageW(ok, BM_CLICK, 0, 0);
+  return WaitUntil([&] { return !IsWindow(box); }) ? 0 : Fail("the message stayed up");
+}
+
+int Close() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  return PostMessageW(main, WM_CLOSE, 0, 0) != 0 ? 0 : Fail("the close could not be sent");
 }
 
 int MoveMessage() {
@@ -312,6 +357,9 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"start" && args.size() == 2) return Start(args[1]);
   if (step == L"move-message") return MoveMessage();
   if (step == L"dismiss") return Dismiss();
+  if (step == L"answer" && args.size() == 2) return Answer(args[1]);
+  if (step == L"click" && args.size() == 2) return ClickButton(args[1]);
+  if (step == L"close") return Close();
   if (step == L"quit") return Quit();
   if (step == L"geometry") return Geometry(false);
   if (step == L"geometry-with-message") return Geometry(true);
@@ -320,5 +368,5 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"hover-list") return HoverList();
   if (step == L"geometry-with-tooltip") return GeometryWithToolTip();
   if (step == L"dump" && args.size() == 2) return Dump(args[1]);
-  return Fail("usage: drive_window add FOLDER | start OUT_FILE | move-message | dismiss | quit");
+  return Fail("usage: drive_window STEP [ARG], the steps listed in drive_window.cpp");
 }
