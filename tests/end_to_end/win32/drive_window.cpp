@@ -2,16 +2,21 @@
 // every control is found by its class and caption, never by its place on the screen, and every
 // wait is for a condition, with a long deadline.
 //   drive_window add FOLDER       Add Folder, the folder typed into the browser, accepted
-//   drive_window start OUT_FILE   Start; once the closing message is up, the clipboard's text
-//                                 into OUT_FILE (UTF-8, as read), the message left up
+//   drive_window start [OUT_FILE] Start; once the closing message is up, the clipboard's text
+//                                 into OUT_FILE (UTF-8, as read), the message left up; without
+//                                 OUT_FILE the clipboard is left unread
 //   drive_window move-message     puts the message below the window, which it would cover
 //   drive_window dismiss          OK on the message; waits until the options panel is back
 //   drive_window answer OUT_FILE  the message's text into OUT_FILE (UTF-8), then OK on it;
 //                                 waits until that message is gone
 //   drive_window click CAPTION    the window's button of that caption, clicked; waits for
 //                                 nothing that follows
-//   drive_window close            the close box's WM_CLOSE to the window; waits for nothing
 //   drive_window quit             Quit; waits until the window is gone
+//   drive_window close            the close box; waits until the window is gone
+//   drive_window end-session      the session's end as the system brings it to the window's
+//                                 program: WM_QUERYENDSESSION and WM_ENDSESSION to each of its
+//                                 top-level windows, then the program ended; waits until it is
+//   drive_window clipboard OUT_FILE   the clipboard's text into OUT_FILE (UTF-8, as read)
 //   drive_window geometry         "left top width height" of the window on the screen
 //   drive_window geometry-with-message   the same for the window and the message together,
 //                                 with a margin
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "platform/win32/text.h"
+#include "platform/win32/unique_handle.h"
 #include "tests/end_to_end/win32/other_window.h"
 #include "tests/window/win32/clipboard_text.h"
 #include "window/shared/layout_table.h"
@@ -146,12 +152,16 @@ int WriteText(const std::wstring& out_file, const std::string& text) {
   return std::fclose(out) == 0 && written ? 0 : Fail("cannot write " + Utf8(out_file));
 }
 
-int Start(const std::wstring& out_file) {
+int WriteClipboard(const std::wstring& out_file) {
+  return WriteText(out_file, ledgerly::testing::ReadClipboardText());
+}
+
+int Start(const std::wstring* out_file) {
   const HWND main = WaitFor(MainWindow);
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
   if (!Click(main, L"Start")) return Fail("no Start button");
   if (WaitFor(MessageBox) == nullptr) return Fail("no closing message");
-  return WriteText(out_file, ledgerly::testing::ReadClipboardText());
+  return out_file == nullptr ? 0 : WriteClipboard(*out_file);
 }
 
 int ClickButton(const std::wstring& caption) {
@@ -183,12 +193,6 @@ int Answer(const std::wstring& out_file) {
   if (ok == nullptr) return Fail("the message has no OK button");
   PostMessageW(ok, BM_CLICK, 0, 0);
   return WaitUntil([&] { return !IsWindow(box); }) ? 0 : Fail("the message stayed up");
-}
-
-int Close() {
-  const HWND main = WaitFor(MainWindow);
-  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
-  return PostMessageW(main, WM_CLOSE, 0, 0) != 0 ? 0 : Fail("the close could not be sent");
 }
 
 int MoveMessage() {
@@ -228,6 +232,52 @@ int Quit() {
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
   if (!Click(main, L"Quit")) return Fail("no Quit button");
   return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
+}
+
+int Close() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
+}
+
+// The program's top-level windows, hidden ones among them.
+std::vector<HWND> WindowsOfProcess(DWORD process) {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search{process, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s->process) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int EndSession() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  DWORD id = 0;
+  GetWindowThreadProcessId(main, &id);
+  const ledgerly::win32::UniqueHandle process(
+      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+  if (!process) return Fail("cannot open the window's process");
+  const std::vector<HWND> windows = WindowsOfProcess(id);
+  for (const HWND window : windows)
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK,
+                        ledgerly::testing::kWindowDeadlineMs, nullptr);
+  for (const HWND window : windows)
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK,
+                        ledgerly::testing::kWindowDeadlineMs, nullptr);
+  TerminateProcess(process.get(), 0);
+  return WaitForSingleObject(process.get(), ledgerly::testing::kWindowDeadlineMs) == WAIT_OBJECT_0
+             ? 0
+             : Fail("the program did not end");
 }
 
 // The control with the keyboard focus of the window's thread: its caption, or its class when
@@ -354,13 +404,15 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> args(argv + 1, argv + argc);
   const std::wstring step = args.empty() ? L"" : args[0];
   if (step == L"add" && args.size() == 2) return Add(args[1]);
-  if (step == L"start" && args.size() == 2) return Start(args[1]);
+  if (step == L"start" && args.size() <= 2) return Start(args.size() == 2 ? &args[1] : nullptr);
   if (step == L"move-message") return MoveMessage();
   if (step == L"dismiss") return Dismiss();
   if (step == L"answer" && args.size() == 2) return Answer(args[1]);
   if (step == L"click" && args.size() == 2) return ClickButton(args[1]);
-  if (step == L"close") return Close();
   if (step == L"quit") return Quit();
+  if (step == L"close") return Close();
+  if (step == L"end-session") return EndSession();
+  if (step == L"clipboard" && args.size() == 2) return WriteClipboard(args[1]);
   if (step == L"geometry") return Geometry(false);
   if (step == L"geometry-with-message") return Geometry(true);
   if (step == L"focus" && args.size() == 2) return Focus(args[1]);
@@ -368,5 +420,7 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"hover-list") return HoverList();
   if (step == L"geometry-with-tooltip") return GeometryWithToolTip();
   if (step == L"dump" && args.size() == 2) return Dump(args[1]);
-  return Fail("usage: drive_window STEP [ARG], the steps listed in drive_window.cpp");
+  return Fail(
+      "usage: drive_window add FOLDER | start [OUT_FILE] | move-message | dismiss | "
+      "answer OUT_FILE | click CAPTION | quit | close | end-session | clipboard OUT_FILE");
 }
