@@ -108,7 +108,8 @@ if [ "$mode" = stop ]; then
   stop_both_messages "the second run"
 fi
 
-"$wine_run" "$drive" close || fail "closing the window"
+# The time runs from the window's going, which the driver waits for, to the process's end.
+"$wine_run" "$drive" close || fail "the close box"
 closed_at=$(date +%s%N)
 app_gone() { [ -e "$work/app-status" ]; }
 wait_until "$deadline" app_gone || fail "ledgerly.exe did not end while the reading was held"
@@ -123,5 +124,5 @@ held=
 [ "$(cat "$status")" = interrupted ] ||
   fail "the held reading ended as $(cat "$status"), not by the program's going"
 [ "$ended" -eq 0 ] || fail "held_fs ended with status $ended"
-echo "ok ($mode): closed while a reading was held, ledgerly.exe was gone ${gone_ms} ms after" \
-  "the close with status 0"
+echo "ok ($mode): closed while a reading was held, ledgerly.exe ended ${gone_ms} ms after its" \
+  "window, with status 0"
