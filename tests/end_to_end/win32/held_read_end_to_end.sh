@@ -108,9 +108,10 @@ if [ "$mode" = stop ]; then
   stop_both_messages "the second run"
 fi
 
-# The time runs from the window's going, which the driver waits for, to the process's end.
-"$wine_run" "$drive" close || fail "the close box"
+# The time runs from the driver's start: its close waits until the window has gone, and a Wine
+# program takes a while to end, by which time ledgerly.exe may well have ended too.
 closed_at=$(date +%s%N)
+"$wine_run" "$drive" close || fail "the close box"
 app_gone() { [ -e "$work/app-status" ]; }
 wait_until "$deadline" app_gone || fail "ledgerly.exe did not end while the reading was held"
 gone_ms=$((($(date +%s%N) - closed_at) / 1000000))
@@ -124,5 +125,5 @@ held=
 [ "$(cat "$status")" = interrupted ] ||
   fail "the held reading ended as $(cat "$status"), not by the program's going"
 [ "$ended" -eq 0 ] || fail "held_fs ended with status $ended"
-echo "ok ($mode): closed while a reading was held, ledgerly.exe ended ${gone_ms} ms after its" \
-  "window, with status 0"
+echo "ok ($mode): closed while a reading was held, ledgerly.exe ended with status 0" \
+  "${gone_ms} ms after the driver's close started"
