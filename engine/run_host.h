@@ -15,6 +15,9 @@ class RunHost {
   // The run waits for the file system and has nothing else to do: a host that takes in
   // events only every so many requests should take them in now if their time has come.
   virtual void PumpWhileWaiting() { PumpEvents(); }
+  // Whether the run must stop waiting now and then for PumpWhileWaiting: a host without
+  // events lets the run sleep until what it waits for has come.
+  virtual bool PumpsWhileWaiting() const { return true; }
 };
 
 }  // namespace ledgerly
