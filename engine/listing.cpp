@@ -184,14 +184,14 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
                                            folder.fileCount);
   ShellSortNames(folderFiles, host_,
                  [&files](const FolderEntry& file) { return files.Name(file); });
+  FolderLines lines(folder.path, entry, volumeLabel, options_, platform_, lastStamp_);
   for (const FolderEntry& file : folderFiles) {
     // One yield per line, so that a folder of a million files is composed in slices. A close
     // ends the folder at once; a stop lets it finish, as it always did.
     host_.PumpEvents();
     if (abandoned_) return;
     buffer_ += kCrLf;
-    ComposeFileLine(buffer_, folder.path, files.Name(file), entry, volumeLabel, file, options_,
-                    platform_, lastStamp_);
+    lines.Append(buffer_, files.Name(file), file);
   }
   // The folder's path is not needed again: on a large tree, give its memory back early.
   std::string().swap(folder.path);
