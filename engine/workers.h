@@ -322,7 +322,7 @@ bool FolderReadAhead::WaitForReadings(std::unique_lock<std::mutex>& lock, RunHos
     if (came()) return true;
     if (giveUp()) return false;
     queue.wanted = batch;
-    if (!host.PumpsWhileWaiting()) {
+    if (!host.TakesEvents()) {
       queue.ready.wait(lock, came);
       return true;
     }
