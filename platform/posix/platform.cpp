@@ -85,6 +85,7 @@ PosixPlatform::PosixPlatform(std::string labelLinks, BelowStart belowStart)
 PosixPlatform::~PosixPlatform() { WaitUntilUnused(); }
 
 void PosixPlatform::BeginEntry(std::string_view startFolder) {
+  const std::uint64_t ticket = entry_.Claim();
   const std::string_view start = posix::TrimTrailingSlashes(startFolder);
   auto entry = std::make_shared<EntryStart>();
   entry->path.assign(start);
@@ -94,19 +95,12 @@ void PosixPlatform::BeginEntry(std::string_view startFolder) {
   entry->folder =
       posix::OpenPath(start.empty() ? std::string_view(".") : start, O_PATH | O_DIRECTORY);
   entry->error = entry->folder.Valid() ? 0 : errno;
-  const std::lock_guard lock(entryMutex_);
-  entry_ = std::move(entry);
+  entry_.Install(ticket, std::move(entry));
 }
 
-void PosixPlatform::EndEntry() {
-  const std::lock_guard lock(entryMutex_);
-  entry_.reset();
-}
+void PosixPlatform::EndEntry() { entry_.Clear(); }
 
-PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const {
-  const std::lock_guard lock(entryMutex_);
-  return entry_;
-}
+PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const { return entry_.Current(); }
 
 posix::UniqueDescriptor PosixPlatform::ReopenStart(const EntryStart& entry, int access) {
   if (!entry.folder.Valid()) {

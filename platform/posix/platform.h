@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/entry_slot.h"
 #include "platform/platform.h"
 #include "platform/posix/local_time.h"
 #include "platform/posix/path.h"
@@ -67,8 +67,7 @@ class PosixPlatform : public Platform {
   const BelowStart belowStart_;
   // Set once openat2 was refused, so that later opens go component by component at once.
   std::atomic<bool> kernelRefusedBeneath_ = false;
-  mutable std::mutex entryMutex_;
-  SharedEntry entry_;
+  EntrySlot<const EntryStart> entry_;
 };
 
 }  // namespace ledgerly

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/entry_slot.h"
 #include "platform/platform.h"
 
 namespace ledgerly {
@@ -36,8 +36,7 @@ class Win32Platform : public Platform {
 
   SharedEntry CurrentEntry() const;
 
-  mutable std::mutex entryMutex_;
-  SharedEntry entry_;
+  EntrySlot<EntryStart> entry_;
 };
 
 }  // namespace ledgerly

@@ -101,25 +101,19 @@ struct Win32Platform::EntryStart {
 };
 
 void Win32Platform::BeginEntry(std::string_view startFolder) {
+  const std::uint64_t ticket = entry_.Claim();
   auto entry = std::make_shared<EntryStart>();
   entry->path.assign(startFolder);
   if (!entry->path.ends_with('\\')) entry->path += '\\';
   // The start folder is the user's choice and is followed when it is a link; everything the
   // walk finds below it is reached from this handle, whatever later happens to the path.
   entry->folder = win32::OpenFolderByPath(entry->path);
-  const std::lock_guard lock(entryMutex_);
-  entry_ = std::move(entry);
+  entry_.Install(ticket, std::move(entry));
 }
 
-void Win32Platform::EndEntry() {
-  const std::lock_guard lock(entryMutex_);
-  entry_.reset();
-}
+void Win32Platform::EndEntry() { entry_.Clear(); }
 
-Win32Platform::SharedEntry Win32Platform::CurrentEntry() const {
-  const std::lock_guard lock(entryMutex_);
-  return entry_;
-}
+Win32Platform::SharedEntry Win32Platform::CurrentEntry() const { return entry_.Current(); }
 
 FolderReading Win32Platform::ReadFolder(std::string_view folder, bool lookUpFiles,
                                         const std::atomic<bool>& stop) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,14 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, 
 
 TEST(EndlessFolder, MemoryRunningOutEndsTheRunWithOneLineThatSaysSo) {
   if (testing::kUnderSanitizer) GTEST_SKIP() << "a sanitizer's shadow memory needs more room";
-  if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
   TempTree tree;
   const std::string mounted = tree.Path("fs").string();
   fuse_operations operations{};
   operations.getattr = GetAttr;
   operations.readdir = ReadDir;
-  const testing::MountedFs fs(mounted, operations);
-  if (!fs.Failure().empty())
-    GTEST_SKIP() << "the test's file system cannot be mounted: " << fs.Failure();
+  std::optional<testing::MountedFs> fs;
+  if (const std::string why = testing::MountForTest(fs, mounted, operations); !why.empty())
+    GTEST_SKIP() << why;
   for (const char* threads : {"1", "8"}) {
     SCOPED_TRACE(std::string("LEDGERLY_THREADS=") + threads);
     const std::vector<std::string> argv = testing::WithLimits(

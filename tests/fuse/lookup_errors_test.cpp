@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,15 +79,14 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 }
 
 TEST(LookupErrors, EntriesThatCannotBeLookedUpKeepTheirLinesAndAreTold) {
-  if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
   TempTree tree;
   const std::string mounted = tree.Path("fs").string();
   fuse_operations operations{};
   operations.getattr = GetAttr;
   operations.readdir = ReadDir;
-  const testing::MountedFs fs(mounted, operations);
-  if (!fs.Failure().empty())
-    GTEST_SKIP() << "the test's file system cannot be mounted: " << fs.Failure();
+  std::optional<testing::MountedFs> fs;
+  if (const std::string why = testing::MountForTest(fs, mounted, operations); !why.empty())
+    GTEST_SKIP() << why;
 
   const std::string blank(19 + 12, ' ');
   struct Case {

@@ -227,4 +227,14 @@ inline std::string FuseUnavailable() {
   return {};
 }
 
+// Mounts a file system of the test's own into fs; why it cannot be had here, or "" once it is.
+inline std::string MountForTest(std::optional<MountedFs>& fs,
+                                const std::filesystem::path& mountPoint,
+                                const fuse_operations& operations, bool threaded = false) {
+  if (std::string why = FuseUnavailable(); !why.empty()) return why;
+  fs.emplace(mountPoint, operations, threaded);
+  if (!fs->Failure().empty()) return "the test's file system cannot be mounted: " + fs->Failure();
+  return {};
+}
+
 }  // namespace ledgerly::testing

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,15 +80,14 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, 
 }
 
 TEST(ReadErrors, WhatWasReadIsListedAndEachFailedFolderIsToldOnce) {
-  if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
   TempTree tree;
   const std::string mounted = tree.Path("fs").string();
   fuse_operations operations{};
   operations.getattr = GetAttr;
   operations.readdir = ReadDir;
-  const testing::MountedFs fs(mounted, operations);
-  if (!fs.Failure().empty())
-    GTEST_SKIP() << "the test's file system cannot be mounted: " << fs.Failure();
+  std::optional<testing::MountedFs> fs;
+  if (const std::string why = testing::MountForTest(fs, mounted, operations); !why.empty())
+    GTEST_SKIP() << why;
 
   struct Case {
     const char* start;  // below the mount

@@ -69,7 +69,6 @@ class HeldHost : public testing::FakeHost {
 class SlowReads : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
     gate = &gate_;
     tree_.File("plain/c.txt", "c");
     fuse_operations operations{};
@@ -77,9 +76,9 @@ class SlowReads : public ::testing::Test {
     operations.readdir = ReadDir;
     // Threaded: the space and the lookups are answered while the slow folders' readings are
     // held, and so is the kernel's interrupt of a held reading.
-    fs_.emplace(tree_.Path("fs"), operations, true);
-    if (!fs_->Failure().empty())
-      GTEST_SKIP() << "the test's file system cannot be mounted: " << fs_->Failure();
+    if (const std::string why = testing::MountForTest(fs_, tree_.Path("fs"), operations, true);
+        !why.empty())
+      GTEST_SKIP() << why;
   }
   void TearDown() override {
     // The serving threads must leave the held readings before the file system can go; the

@@ -58,15 +58,14 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, 
 class StopBetweenFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = testing::FuseUnavailable(); !why.empty()) GTEST_SKIP() << why;
     gate = &gate_;
     lookups = 0;
     fuse_operations operations{};
     operations.getattr = GetAttr;
     operations.readdir = ReadDir;
-    fs_.emplace(tree_.Path("fs"), operations, true);
-    if (!fs_->Failure().empty())
-      GTEST_SKIP() << "the test's file system cannot be mounted: " << fs_->Failure();
+    if (const std::string why = testing::MountForTest(fs_, tree_.Path("fs"), operations, true);
+        !why.empty())
+      GTEST_SKIP() << why;
   }
   void TearDown() override {
     gate_.Release();
