@@ -62,9 +62,11 @@ class ComposeAhead {
   // compose(index, block, stamp, cancelled) composes the block of folder index.
   using Compose =
       std::function<void(std::size_t, std::string&, LastTimeStamp&, const std::atomic<bool>&)>;
+  // filesOf(index): how many files the block of folder index lists.
+  using FilesOf = std::function<std::size_t(std::size_t)>;
 
-  ComposeAhead(WorkerPool& pool, std::size_t folders, Compose compose)
-      : shared_(std::make_shared<Shared>(folders, std::move(compose))) {
+  ComposeAhead(WorkerPool& pool, std::size_t folders, Compose compose, FilesOf filesOf)
+      : shared_(std::make_shared<Shared>(folders, std::move(compose), std::move(filesOf))) {
     for (std::size_t i = 0; i < pool.Threads(); ++i) {
       {
         const std::lock_guard lock(shared_->mutex);
@@ -117,11 +119,17 @@ class ComposeAhead {
   // up to this.
   static constexpr std::size_t kMostBytesAhead = std::size_t{16} << 20;
   static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kMostFoldersTaken = 16;
+  static constexpr std::size_t kMostFilesTaken = 4096;
 
   struct Shared {
-    Shared(std::size_t folders, Compose compose)
-        : compose(std::move(compose)), blocks(folders), composed(folders) {}
+    Shared(std::size_t folders, Compose compose, FilesOf filesOf)
+        : compose(std::move(compose)),
+          filesOf(std::move(filesOf)),
+          blocks(folders),
+          composed(folders) {}
     const Compose compose;
+    const FilesOf filesOf;
     std::mutex mutex;
     std::condition_variable ready;  // the run waits for blocks
     std::condition_variable room;   // a composer waits for the run to come nearer
@@ -138,10 +146,22 @@ class ComposeAhead {
     std::atomic<bool> cancelled = false;
   };
 
+  // Takes the next folders in turn, a few at a time so that the lock is taken rarely, but
+  // not more files than a few thousand at once: their blocks count against the room only
+  // once they are given.
+  static std::size_t TakeFolders(Shared& shared) {
+    std::size_t files = 0;
+    const std::size_t first = shared.next;
+    while (shared.next < shared.blocks.size() && shared.next - first < kMostFoldersTaken &&
+           files < kMostFilesTaken)
+      files += shared.filesOf(shared.next++);
+    return first;
+  }
+
   static void Serve(Shared& shared) {
     const auto stopped = [&] { return shared.cancelled.load(std::memory_order_relaxed); };
     LastTimeStamp stamp;
-    std::string block;
+    std::vector<std::string> taken(kMostFoldersTaken);
     std::unique_lock lock(shared.mutex);
     for (;;) {
       // The block the run waits for is always composed.
@@ -155,16 +175,20 @@ class ComposeAhead {
         --shared.waitingForRoom;
       }
       if (stopped() || shared.next >= shared.blocks.size()) break;
-      const std::size_t index = shared.next++;
+      const std::size_t first = TakeFolders(shared);
+      const std::size_t count = shared.next - first;
       lock.unlock();
-      block.clear();
-      shared.compose(index, block, stamp, shared.cancelled);
+      for (std::size_t i = 0; i < count && !stopped(); ++i) {
+        taken[i] = std::string();
+        shared.compose(first + i, taken[i], stamp, shared.cancelled);
+      }
       lock.lock();
       if (stopped()) break;
-      shared.bytesAhead += block.size();
-      shared.blocks[index] = std::move(block);
-      block = std::string();
-      shared.composed[index] = true;
+      for (std::size_t i = 0; i < count; ++i) {
+        shared.bytesAhead += taken[i].size();
+        shared.blocks[first + i] = std::move(taken[i]);
+        shared.composed[first + i] = true;
+      }
       while (shared.runAt + shared.inTurn < shared.blocks.size() &&
              shared.composed[shared.runAt + shared.inTurn])
         ++shared.inTurn;
@@ -280,12 +304,14 @@ void Listing::DoWork(const std::string& Path) {
   // run composes itself, sparing the copy.
   std::optional<ComposeAhead> ahead;
   if (pool_->Threads() >= 2 && KeepRunning) {
-    ahead.emplace(*pool_, Folders.size(),
-                  [&](std::size_t index, std::string& block, LastTimeStamp& stamp,
-                      const std::atomic<bool>& cancelled) {
-                    WalkedFolder& folder = Folders[index];
-                    ComposeBlock(folder, walked.FilesOf(folder), Path, V, block, stamp, cancelled);
-                  });
+    ahead.emplace(
+        *pool_, Folders.size(),
+        [&](std::size_t index, std::string& block, LastTimeStamp& stamp,
+            const std::atomic<bool>& cancelled) {
+          WalkedFolder& folder = Folders[index];
+          ComposeBlock(folder, walked.FilesOf(folder), Path, V, block, stamp, cancelled);
+        },
+        [&](std::size_t index) -> std::size_t { return Folders[index].fileCount; });
   }
   for (WalkedFolder& F : Folders) {
     host_.PumpEvents();
