@@ -63,8 +63,9 @@ void TakeEntry(int folder, const dirent64& found, bool lookUpFiles, FolderReadin
   FolderEntry& entry = reading.Add(name, isFolder);
   if (lookUpFiles && !isFolder && stated) RecordFile(entry, status);
   // A file that went since the folder was read keeps its line with blank parts, as any other
-  // that cannot be looked up; only this one is no failure of the reading.
-  if (failure != 0 && failure != ENOENT)
+  // that cannot be looked up; only this one is no failure of the reading. In /proc a file of a
+  // process that has ended since says so with ESRCH.
+  if (failure != 0 && failure != ENOENT && failure != ESRCH)
     reading.unreadEntries.push_back({std::string(name), SystemError(failure)});
 }
 

@@ -37,6 +37,8 @@ const std::map<std::string, Entry>& Entries() {
       {"/fine.txt", {Entry::File}},
       {"/failing.txt", {Entry::Fails, EIO}},
       {"/gone.txt", {Entry::Fails, ENOENT}},
+      // How /proc says that the process a file was of has ended.
+      {"/ended.txt", {Entry::Fails, ESRCH}},
       {"/mystery", {Entry::Fails, EIO, false}},
       {"/untyped.txt", {Entry::File, 0, false}},
       {"/untyped-folder", {Entry::Folder, 0, false}},
@@ -99,7 +101,8 @@ TEST(LookupErrors, EntriesThatCannotBeLookedUpKeepTheirLinesAndAreTold) {
   const Case cases[] = {
       {"sizes and dates",
        {},
-       {{"", "failing.txt"},
+       {{"", "ended.txt"},
+        {"", "failing.txt"},
         {"1", "fine.txt"},
         {"", "gone.txt"},
         {"", "mystery"},
@@ -108,7 +111,8 @@ TEST(LookupErrors, EntriesThatCannotBeLookedUpKeepTheirLinesAndAreTold) {
        {"failing.txt", "mystery"}},
       {"names only",
        {"--no-date", "--no-size"},
-       {{"", "failing.txt"},
+       {{"", "ended.txt"},
+        {"", "failing.txt"},
         {"", "fine.txt"},
         {"", "gone.txt"},
         {"", "mystery"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "window/shared/text_slices.h"
@@ -10,6 +11,10 @@
 namespace ledgerly {
 
 namespace {
+
+using win32::UniqueGlobal;
+
+constexpr wchar_t kOwnerClass[] = L"LedgerlyClipboardOwner";
 
 // Another program may hold the clipboard for a moment: so many tries, so far apart.
 constexpr int kOpenTries = 50;
@@ -34,11 +39,6 @@ class OpenedClipboard {
  private:
   bool open_ = false;
 };
-
-struct GlobalFreer {
-  void operator()(HGLOBAL memory) const { GlobalFree(memory); }
-};
-using UniqueGlobal = std::unique_ptr<void, GlobalFreer>;
 
 // Global memory locked for as long as the object lives.
 class LockedGlobal {
@@ -100,13 +100,94 @@ class UnicodeListing : public Clipboard::Prepared {
   UniqueGlobal memory_;
 };
 
-}  // namespace
-
-void Win32Clipboard::Clear() {
-  const OpenedClipboard clipboard(owner_);
-  if (clipboard.Open()) EmptyClipboard();
+// A top-level window, never shown: a hidden window hears of the session's end, which a
+// message-only one would not.
+HWND MakeOwnerWindow(WNDPROC proc, void* clipboard) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW owner{};
+  owner.cbSize = sizeof owner;
+  owner.lpfnWndProc = proc;
+  owner.hInstance = instance;
+  owner.lpszClassName = kOwnerClass;
+  RegisterClassExW(&owner);  // fails harmlessly when already registered
+  return CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                         instance, clipboard);
 }
 
+}  // namespace
+
+Win32Clipboard::Win32Clipboard(std::size_t sliceBytes)
+    : sliceBytes_(sliceBytes), owner_(MakeOwnerWindow(OwnerProc, this)) {}
+
+Win32Clipboard::~Win32Clipboard() {
+  HandOverHeld();
+  if (owner_) SetWindowLongPtrW(owner_.get(), GWLP_USERDATA, 0);
+}
+
+LRESULT CALLBACK Win32Clipboard::OwnerProc(HWND window, UINT message, WPARAM wparam,
+                                           LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(
+        window, GWLP_USERDATA,
+        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+  }
+  auto* clipboard = reinterpret_cast<Win32Clipboard*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (clipboard == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  // Nothing may unwind through the system's frames.
+  try {
+    return clipboard->OnOwnerMessage(window, message, wparam, lparam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT Win32Clipboard::OnOwnerMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_RENDERFORMAT:
+      if (wparam == CF_UNICODETEXT) RenderHeld();
+      return 0;
+    case WM_RENDERALLFORMATS:
+      HandOverHeld();
+      return 0;
+    case WM_DESTROYCLIPBOARD:
+      ReleaseHeld();
+      return 0;
+    case WM_ENDSESSION:
+      // The process may be ended as soon as this returns.
+      if (wparam) HandOverHeld();
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+void Win32Clipboard::RenderHeld() {
+  if (held_ && SetClipboardData(CF_UNICODETEXT, held_.get()) != nullptr)
+    static_cast<void>(held_.release());
+}
+
+void Win32Clipboard::HandOverHeld() {
+  if (!held_) return;
+  const OpenedClipboard clipboard(owner_.get());
+  // Another program's text since then stays.
+  if (clipboard.Open() && GetClipboardOwner() == owner_.get()) RenderHeld();
+}
+
+void Win32Clipboard::ReleaseHeld() {
+  if (!held_) return;
+  UniqueGlobal released = std::move(held_);
+  // A block of hundreds of megabytes takes the system a while to take back.
+  try {
+    releasing_ = std::jthread([memory = std::move(released)]() mutable { memory.reset(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: it went back here.
+  }
+}
+
+void Win32Clipboard::Clear() {
+  const OpenedClipboard clipboard(owner_.get());
+  if (clipboard.Open()) EmptyClipboard();
+}
 bool Win32Clipboard::PutText(std::string text) {
   return Put(Prepare(std::move(text), std::stop_token()));
 }
@@ -122,11 +203,19 @@ std::unique_ptr<Clipboard::Prepared> Win32Clipboard::Prepare(std::string text,
 bool Win32Clipboard::Put(std::unique_ptr<Prepared> text) {
   if (text == nullptr) return false;
   UniqueGlobal memory = static_cast<UnicodeListing&>(*text).Take();
-  const OpenedClipboard clipboard(owner_);
+  const OpenedClipboard clipboard(owner_.get());
+  // The listing held before, if any, is let go here.
   if (!clipboard.Open() || !EmptyClipboard()) return false;
-  if (SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return false;
-  // The clipboard owns the memory now.
-  static_cast<void>(memory.release());
+  if (!owner_) {
+    if (SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return false;
+    // The clipboard owns the memory now.
+    static_cast<void>(memory.release());
+    return true;
+  }
+  SetClipboardData(CF_UNICODETEXT, nullptr);
+  // The promise's result is told by the format's presence, not by the null it returns.
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return false;
+  held_ = std::move(memory);
   return true;
 }
 

@@ -33,6 +33,16 @@ struct CoTaskMemDeleter {
 template <typename T>
 using UniqueCoTaskMem = std::unique_ptr<T, CoTaskMemDeleter>;
 
+struct GlobalFreer {
+  void operator()(HGLOBAL memory) const { GlobalFree(memory); }
+};
+using UniqueGlobal = std::unique_ptr<void, GlobalFreer>;
+
+struct WindowDestroyer {
+  void operator()(HWND window) const { DestroyWindow(window); }
+};
+using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
+
 // A window's device context, released when the object goes.
 class WindowDeviceContext {
  public:

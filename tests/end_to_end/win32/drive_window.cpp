@@ -2,11 +2,21 @@
 // every control is found by its class and caption, never by its place on the screen, and every
 // wait is for a condition, with a long deadline.
 //   drive_window add FOLDER       Add Folder, the folder typed into the browser, accepted
-//   drive_window start OUT_FILE   Start; once the closing message is up, the clipboard's text
-//                                 into OUT_FILE (UTF-8, as read), the message left up
+//   drive_window start [OUT_FILE] Start; once the closing message is up, the clipboard's text
+//                                 into OUT_FILE (UTF-8, as read), the message left up; without
+//                                 OUT_FILE the clipboard is left unread
 //   drive_window move-message     puts the message below the window, which it would cover
 //   drive_window dismiss          OK on the message; waits until the options panel is back
+//   drive_window answer OUT_FILE  the message's text into OUT_FILE (UTF-8), then OK on it;
+//                                 waits until that message is gone
+//   drive_window click CAPTION    the window's button of that caption, clicked; waits for
+//                                 nothing that follows
 //   drive_window quit             Quit; waits until the window is gone
+//   drive_window close            the close box; waits until the window is gone
+//   drive_window end-session      the session's end as the system brings it to the window's
+//                                 program: WM_QUERYENDSESSION and WM_ENDSESSION to each of its
+//                                 top-level windows, then the program ended; waits until it is
+//   drive_window clipboard OUT_FILE   the clipboard's text into OUT_FILE (UTF-8, as read)
 //   drive_window geometry         "left top width height" of the window on the screen
 //   drive_window geometry-with-message   the same for the window and the message together,
 //                                 with a margin
@@ -28,6 +38,7 @@
 #include <vector>
 
 #include "platform/win32/text.h"
+#include "platform/win32/unique_handle.h"
 #include "tests/end_to_end/win32/other_window.h"
 #include "tests/window/win32/clipboard_text.h"
 #include "window/shared/layout_table.h"
@@ -133,17 +144,55 @@ int Add(const std::wstring& folder) {
   return 0;
 }
 
-int Start(const std::wstring& out_file) {
+// The text into the file as it is, line ends and all; 0, or 1 with a reason.
+int WriteText(const std::wstring& out_file, const std::string& text) {
+  FILE* out = _wfopen(out_file.c_str(), L"wb");
+  if (out == nullptr) return Fail("cannot write " + Utf8(out_file));
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written ? 0 : Fail("cannot write " + Utf8(out_file));
+}
+
+int WriteClipboard(const std::wstring& out_file) {
+  return WriteText(out_file, ledgerly::testing::ReadClipboardText());
+}
+
+int Start(const std::wstring* out_file) {
   const HWND main = WaitFor(MainWindow);
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
   if (!Click(main, L"Start")) return Fail("no Start button");
   if (WaitFor(MessageBox) == nullptr) return Fail("no closing message");
-  const std::string text = ledgerly::testing::ReadClipboardText();
-  FILE* out = _wfopen(out_file.c_str(), L"wb");
-  if (out == nullptr) return Fail("cannot write " + Utf8(out_file));
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fclose(out);
-  return 0;
+  return out_file == nullptr ? 0 : WriteClipboard(*out_file);
+}
+
+int ClickButton(const std::wstring& caption) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  return Click(main, caption.c_str()) ? 0 : Fail("no button " + Utf8(caption));
+}
+
+// The message's words: those of its one static control that has any (the icon's has none).
+std::wstring MessageText(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM data) -> BOOL {
+        if (_wcsicmp(ClassOf(child).c_str(), L"Static") != 0) return TRUE;
+        auto* words = reinterpret_cast<std::wstring*>(data);
+        *words = TextOf(child);
+        return words->empty();
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+int Answer(const std::wstring& out_file) {
+  const HWND box = WaitFor(MessageBox);
+  if (box == nullptr) return Fail("no message");
+  if (const int failed = WriteText(out_file, Utf8(MessageText(box)))) return failed;
+  const HWND ok = GetDlgItem(box, IDOK);
+  if (ok == nullptr) return Fail("the message has no OK button");
+  PostMessageW(ok, BM_CLICK, 0, 0);
+  return WaitUntil([&] { return !IsWindow(box); }) ? 0 : Fail("the message stayed up");
 }
 
 int MoveMessage() {
@@ -183,6 +232,52 @@ int Quit() {
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
   if (!Click(main, L"Quit")) return Fail("no Quit button");
   return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
+}
+
+int Close() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
+}
+
+// The program's top-level windows, hidden ones among them.
+std::vector<HWND> WindowsOfProcess(DWORD process) {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search{process, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s->process) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int EndSession() {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  DWORD id = 0;
+  GetWindowThreadProcessId(main, &id);
+  const ledgerly::win32::UniqueHandle process(
+      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+  if (!process) return Fail("cannot open the window's process");
+  const std::vector<HWND> windows = WindowsOfProcess(id);
+  for (const HWND window : windows)
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK,
+                        ledgerly::testing::kWindowDeadlineMs, nullptr);
+  for (const HWND window : windows)
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK,
+                        ledgerly::testing::kWindowDeadlineMs, nullptr);
+  TerminateProcess(process.get(), 0);
+  return WaitForSingleObject(process.get(), ledgerly::testing::kWindowDeadlineMs) == WAIT_OBJECT_0
+             ? 0
+             : Fail("the program did not end");
 }
 
 // The control with the keyboard focus of the window's thread: its caption, or its class when
@@ -309,10 +404,15 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> args(argv + 1, argv + argc);
   const std::wstring step = args.empty() ? L"" : args[0];
   if (step == L"add" && args.size() == 2) return Add(args[1]);
-  if (step == L"start" && args.size() == 2) return Start(args[1]);
+  if (step == L"start" && args.size() <= 2) return Start(args.size() == 2 ? &args[1] : nullptr);
   if (step == L"move-message") return MoveMessage();
   if (step == L"dismiss") return Dismiss();
+  if (step == L"answer" && args.size() == 2) return Answer(args[1]);
+  if (step == L"click" && args.size() == 2) return ClickButton(args[1]);
   if (step == L"quit") return Quit();
+  if (step == L"close") return Close();
+  if (step == L"end-session") return EndSession();
+  if (step == L"clipboard" && args.size() == 2) return WriteClipboard(args[1]);
   if (step == L"geometry") return Geometry(false);
   if (step == L"geometry-with-message") return Geometry(true);
   if (step == L"focus" && args.size() == 2) return Focus(args[1]);
@@ -320,5 +420,7 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"hover-list") return HoverList();
   if (step == L"geometry-with-tooltip") return GeometryWithToolTip();
   if (step == L"dump" && args.size() == 2) return Dump(args[1]);
-  return Fail("usage: drive_window add FOLDER | start OUT_FILE | move-message | dismiss | quit");
+  return Fail(
+      "usage: drive_window add FOLDER | start [OUT_FILE] | move-message | dismiss | "
+      "answer OUT_FILE | click CAPTION | quit | close | end-session | clipboard OUT_FILE");
 }

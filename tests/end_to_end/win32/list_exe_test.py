@@ -235,7 +235,7 @@ class ListExe(unittest.TestCase):
                 result = run_exe("--no-free", "--no-date", "--no-size", windows_path(start))
                 self.assertIn(result.returncode, (0, 1), result.stderr)
                 lines = file_lines(result.stdout)
-                self.assertIn("top.txt", lines)
+                self.assertIn("top.txt", lines, f"run {run_number}: {result.stderr!r}")
                 if any("outside-" in line for line in lines):
                     left.append(run_number)
         finally:

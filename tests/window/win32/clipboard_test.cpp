@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -7,11 +9,29 @@
 
 #include "tests/window/win32/clipboard_text.h"
 #include "window/win32/clipboard.h"
+#include "window/win32/handles.h"
 
 namespace ledgerly {
 namespace {
 
 using testing::ReadClipboardText;
+
+// Another program's put: the clipboard opened without a window, emptied and given a text.
+void PutAsAnotherProgram(const std::string& text) {
+  const std::wstring wide = win32::Wide(text);
+  win32::UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t)));
+  ASSERT_TRUE(memory);
+  auto* at = static_cast<wchar_t*>(GlobalLock(memory.get()));
+  ASSERT_NE(at, nullptr);
+  wcscpy_s(at, wide.size() + 1, wide.c_str());
+  GlobalUnlock(memory.get());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr)
+    static_cast<void>(memory.release());
+  CloseClipboard();
+  ASSERT_FALSE(memory) << "the other program's text was refused";
+}
 
 TEST(Win32Clipboard, TextComesBackExactlyAndClearEmptiesIt) {
   Win32Clipboard clipboard;
@@ -38,7 +58,7 @@ TEST(Win32Clipboard, ATextPreparedInSlicesOnAThreadOfItsOwnIsTheWholeTextConvert
       "broken \xE3\x81\n\xF0\x9F\r\n\xFF\xFE\r\nend \xE2\x82";
   for (const std::size_t sliceBytes : {1u, 2u, 5u, 64u}) {
     SCOPED_TRACE(sliceBytes);
-    Win32Clipboard clipboard(nullptr, sliceBytes);
+    Win32Clipboard clipboard(sliceBytes);
     std::unique_ptr<Clipboard::Prepared> prepared;
     std::thread([&] { prepared = clipboard.Prepare(listing, std::stop_token()); }).join();
     ASSERT_TRUE(clipboard.Put(std::move(prepared)));
@@ -46,8 +66,33 @@ TEST(Win32Clipboard, ATextPreparedInSlicesOnAThreadOfItsOwnIsTheWholeTextConvert
   }
 }
 
+// The system is given the listing only when a program asks for it, or when the clipboard that
+// put it goes: then only if no other program has put its own text since.
+TEST(Win32Clipboard, ALastListingOutlivesTheClipboardThatPutItButNeverAnotherProgramsText) {
+  const std::string listing = "\r\nVolume Name : DATA\r\n\r\nデータ\\日本語.txt\r\n";
+  {
+    Win32Clipboard clipboard;
+    ASSERT_TRUE(clipboard.PutText(listing));
+  }
+  EXPECT_EQ(ReadClipboardText(), listing);
+
+  {
+    Win32Clipboard clipboard;
+    ASSERT_TRUE(clipboard.PutText(listing));
+    PutAsAnotherProgram("another program's");
+  }
+  EXPECT_EQ(ReadClipboardText(), "another program's");
+
+  {
+    Win32Clipboard clipboard;
+    ASSERT_TRUE(clipboard.PutText("earlier"));
+    clipboard.Clear();
+  }
+  EXPECT_EQ(ReadClipboardText(), "(no text)");
+}
+
 TEST(Win32Clipboard, APreparingThatWasStoppedGivesNothingAndPutsNothing) {
-  Win32Clipboard clipboard(nullptr, 4);
+  Win32Clipboard clipboard(4);
   ASSERT_TRUE(clipboard.PutText("earlier"));
   std::stop_source stop;
   stop.request_stop();

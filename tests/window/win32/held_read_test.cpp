@@ -74,22 +74,32 @@ void Click(const win32::Form1& form, const char* name) {
 // between them without a pump.
 constexpr long kPumpsWhileHeld = 8;
 
-TEST(HeldRead, EveryWaitOfTheRunForTheHeldReadingTakesInMessages) {
+// The window over the tree below, with "top" in its list: "top" holds a.txt and the folder
+// "held", whose reading waits at the gate; "plain" holds c.txt.
+class HeldRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.File("top\\a.txt", "a");
+    tree.File("top\\held\\b.txt", "b");
+    tree.File("plain\\c.txt", "c");
+    ASSERT_NE(form.Handle(), nullptr);
+    browser.answers.push_back(win32::Wide(tree.Path("top")));
+    Click(form, "Command4");
+    ASSERT_EQ(form.Entries(), std::vector<std::string>{tree.Path("top") + "\\"});
+  }
+
   testing::Win32Tree tree;
-  tree.File("top\\a.txt", "a");
-  tree.File("top\\held\\b.txt", "b");
   ReadGate gate;
-  HeldPlatform platform(gate);
-  const testing::ReleaseAtEnd release(gate);
+  HeldPlatform platform{gate};
+  // The gate opens before the platform waits for the readings it holds.
+  const testing::ReleaseAtEnd release{gate};
   Win32Clipboard clipboard;
   testing::QueuedBrowser browser;
   testing::RecordedMessages messages;
-  win32::Form1 form({platform, clipboard, browser, messages, false});
-  ASSERT_NE(form.Handle(), nullptr);
-  browser.answers.push_back(win32::Wide(tree.Path("top")));
-  Click(form, "Command4");
-  ASSERT_EQ(form.Entries(), std::vector<std::string>{tree.Path("top") + "\\"});
+  win32::Form1 form{{platform, clipboard, browser, messages, false}};
+};
 
+TEST_F(HeldRead, EveryWaitOfTheRunForTheHeldReadingTakesInMessages) {
   HoldWatch watch(gate, form, kPumpsWhileHeld);
   {
     const Looking looking([&] { watch.Look(); });
@@ -120,27 +130,7 @@ bool Shown(const win32::Form1& form, const char* name) {
   return (GetWindowLongPtrW(form.Control(name), GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-// The tree of the window's run: "top" holds a.txt and the folder "held", whose reading waits
-// at the gate; "plain" holds c.txt.
-void MakeTree(testing::Win32Tree& tree) {
-  tree.File("top\\a.txt", "a");
-  tree.File("top\\held\\b.txt", "b");
-  tree.File("plain\\c.txt", "c");
-}
-
-TEST(HeldRead, StopGivesBothMessagesAndTheOptionsBackAndStartListsAgainWhileHeld) {
-  testing::Win32Tree tree;
-  MakeTree(tree);
-  ReadGate gate;
-  HeldPlatform platform(gate);
-  const testing::ReleaseAtEnd release(gate);
-  Win32Clipboard clipboard;
-  testing::QueuedBrowser browser;
-  testing::RecordedMessages messages;
-  win32::Form1 form({platform, clipboard, browser, messages, false});
-  ASSERT_NE(form.Handle(), nullptr);
-  browser.answers.push_back(win32::Wide(tree.Path("top")));
-  Click(form, "Command4");
+TEST_F(HeldRead, StopGivesBothMessagesAndTheOptionsBackAndStartListsAgainWhileHeld) {
   bool stopped = false;
   {
     const Looking looking([&] {
@@ -172,19 +162,7 @@ TEST(HeldRead, StopGivesBothMessagesAndTheOptionsBackAndStartListsAgainWhileHeld
   EXPECT_FALSE(gate.Expired());
 }
 
-TEST(HeldRead, ACloseEndsTheRunAndTheWindowWhileHeld) {
-  testing::Win32Tree tree;
-  MakeTree(tree);
-  ReadGate gate;
-  HeldPlatform platform(gate);
-  const testing::ReleaseAtEnd release(gate);
-  Win32Clipboard clipboard;
-  testing::QueuedBrowser browser;
-  testing::RecordedMessages messages;
-  win32::Form1 form({platform, clipboard, browser, messages, false});
-  ASSERT_NE(form.Handle(), nullptr);
-  browser.answers.push_back(win32::Wide(tree.Path("top")));
-  Click(form, "Command4");
+TEST_F(HeldRead, ACloseEndsTheRunAndTheWindowWhileHeld) {
   bool closed = false;
   {
     const Looking looking([&] {
