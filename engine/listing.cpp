@@ -345,8 +345,7 @@ void Listing::ComposeBlock(const WalkedFolder& folder, FolderReading& files,
                            std::string& block, LastTimeStamp& stamp,
                            const std::atomic<bool>& cancelled) {
   if (ComposedByTheRun(folder)) return;
-  thread_local std::string path;
-  path.assign(folder.path);
+  std::string path(folder.path);
   EndWithSeparator(path);
   const std::span<FolderEntry> folderFiles(files.entries.data() + folder.firstFile,
                                            folder.fileCount);
