@@ -91,7 +91,7 @@ class ComposeAhead {
     Shared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
     // Woken for a batch of blocks, not for every one.
-    const std::size_t batch = std::min(kBatch, shared.blocks.size() - shared.runAt);
+    const std::size_t batch = std::min(kBatch, shared.folders - shared.runAt);
     const auto came = [&] { return shared.inTurn >= batch; };
     while (shared.inTurn == 0) {
       if (giveUp()) return std::nullopt;
@@ -105,7 +105,8 @@ class ComposeAhead {
       }
       shared.wanted = 0;
     }
-    std::string block = std::move(shared.blocks[shared.runAt]);
+    std::string block = std::move(shared.Slot(shared.runAt));
+    shared.composed[shared.runAt % kSlots] = false;
     shared.bytesAhead -= block.size();
     ++shared.runAt;
     --shared.inTurn;
@@ -121,20 +122,26 @@ class ComposeAhead {
   static constexpr std::size_t kBatch = 32;
   static constexpr std::size_t kMostFoldersTaken = 16;
   static constexpr std::size_t kMostFilesTaken = 4096;
+  // A composer takes folders only below runAt + kAhead, a few at most: the blocks not yet taken
+  // fit in a ring of this many, whatever the number of folders.
+  static constexpr std::size_t kSlots = kAhead + kMostFoldersTaken;
 
   struct Shared {
     Shared(std::size_t folders, Compose compose, FilesOf filesOf)
         : compose(std::move(compose)),
           filesOf(std::move(filesOf)),
-          blocks(folders),
-          composed(folders) {}
+          folders(folders),
+          blocks(kSlots),
+          composed(kSlots) {}
+    std::string& Slot(std::size_t folder) { return blocks[folder % kSlots]; }
     const Compose compose;
     const FilesOf filesOf;
     std::mutex mutex;
     std::condition_variable ready;  // the run waits for blocks
     std::condition_variable room;   // a composer waits for the run to come nearer
     std::condition_variable ended;  // the last composer has ended
-    std::vector<std::string> blocks;
+    const std::size_t folders;
+    std::vector<std::string> blocks;  // of folder i in slot i % kSlots
     std::vector<bool> composed;
     std::size_t next = 0;        // the next folder to compose
     std::size_t runAt = 0;       // the next folder the run takes
@@ -152,7 +159,7 @@ class ComposeAhead {
   static std::size_t TakeFolders(Shared& shared) {
     std::size_t files = 0;
     const std::size_t first = shared.next;
-    while (shared.next < shared.blocks.size() && shared.next - first < kMostFoldersTaken &&
+    while (shared.next < shared.folders && shared.next - first < kMostFoldersTaken &&
            files < kMostFilesTaken)
       files += shared.filesOf(shared.next++);
     return first;
@@ -166,7 +173,7 @@ class ComposeAhead {
     for (;;) {
       // The block the run waits for is always composed.
       const auto mayCompose = [&] {
-        return stopped() || shared.next >= shared.blocks.size() || shared.next == shared.runAt ||
+        return stopped() || shared.next >= shared.folders || shared.next == shared.runAt ||
                (shared.next < shared.runAt + kAhead && shared.bytesAhead < kMostBytesAhead);
       };
       if (!mayCompose()) {
@@ -174,7 +181,7 @@ class ComposeAhead {
         shared.room.wait(lock, mayCompose);
         --shared.waitingForRoom;
       }
-      if (stopped() || shared.next >= shared.blocks.size()) break;
+      if (stopped() || shared.next >= shared.folders) break;
       const std::size_t first = TakeFolders(shared);
       const std::size_t count = shared.next - first;
       lock.unlock();
@@ -186,11 +193,11 @@ class ComposeAhead {
       if (stopped()) break;
       for (std::size_t i = 0; i < count; ++i) {
         shared.bytesAhead += taken[i].size();
-        shared.blocks[first + i] = std::move(taken[i]);
-        shared.composed[first + i] = true;
+        shared.Slot(first + i) = std::move(taken[i]);
+        shared.composed[(first + i) % kSlots] = true;
       }
-      while (shared.runAt + shared.inTurn < shared.blocks.size() &&
-             shared.composed[shared.runAt + shared.inTurn])
+      while (shared.runAt + shared.inTurn < shared.folders && shared.inTurn < kSlots &&
+             shared.composed[(shared.runAt + shared.inTurn) % kSlots])
         ++shared.inTurn;
       if (shared.wanted != 0 && shared.inTurn >= shared.wanted) {
         shared.wanted = 0;
