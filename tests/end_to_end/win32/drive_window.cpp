@@ -7,6 +7,10 @@
 //                                 OUT_FILE the clipboard is left unread
 //   drive_window move-message     puts the message below the window, which it would cover
 //   drive_window dismiss          OK on the message; waits until the options panel is back
+//   drive_window answer OUT_FILE  the message's text into OUT_FILE (UTF-8), then OK on it;
+//                                 waits until that message is gone
+//   drive_window click CAPTION    the window's button of that caption, clicked; waits for
+//                                 nothing that follows
 //   drive_window quit             Quit; waits until the window is gone
 //   drive_window close            the close box; waits until the window is gone
 //   drive_window end-session      the session's end as the system brings it to the window's
@@ -140,13 +144,16 @@ int Add(const std::wstring& folder) {
   return 0;
 }
 
-int WriteClipboard(const std::wstring& out_file) {
-  const std::string text = ledgerly::testing::ReadClipboardText();
+// The text into the file as it is, line ends and all; 0, or 1 with a reason.
+int WriteText(const std::wstring& out_file, const std::string& text) {
   FILE* out = _wfopen(out_file.c_str(), L"wb");
   if (out == nullptr) return Fail("cannot write " + Utf8(out_file));
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fclose(out);
-  return 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written ? 0 : Fail("cannot write " + Utf8(out_file));
+}
+
+int WriteClipboard(const std::wstring& out_file) {
+  return WriteText(out_file, ledgerly::testing::ReadClipboardText());
 }
 
 int Start(const std::wstring* out_file) {
@@ -155,6 +162,37 @@ int Start(const std::wstring* out_file) {
   if (!Click(main, L"Start")) return Fail("no Start button");
   if (WaitFor(MessageBox) == nullptr) return Fail("no closing message");
   return out_file == nullptr ? 0 : WriteClipboard(*out_file);
+}
+
+int ClickButton(const std::wstring& caption) {
+  const HWND main = WaitFor(MainWindow);
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  return Click(main, caption.c_str()) ? 0 : Fail("no button " + Utf8(caption));
+}
+
+// The message's words: those of its one static control that has any (the icon's has none).
+std::wstring MessageText(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM data) -> BOOL {
+        if (_wcsicmp(ClassOf(child).c_str(), L"Static") != 0) return TRUE;
+        auto* words = reinterpret_cast<std::wstring*>(data);
+        *words = TextOf(child);
+        return words->empty();
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+int Answer(const std::wstring& out_file) {
+  const HWND box = WaitFor(MessageBox);
+  if (box == nullptr) return Fail("no message");
+  if (const int failed = WriteText(out_file, Utf8(MessageText(box)))) return failed;
+  const HWND ok = GetDlgItem(box, IDOK);
+  if (ok == nullptr) return Fail("the message has no OK button");
+  PostMessageW(ok, BM_CLICK, 0, 0);
+  return WaitUntil([&] { return !IsWindow(box); }) ? 0 : Fail("the message stayed up");
 }
 
 int MoveMessage() {
@@ -369,6 +407,8 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"start" && args.size() <= 2) return Start(args.size() == 2 ? &args[1] : nullptr);
   if (step == L"move-message") return MoveMessage();
   if (step == L"dismiss") return Dismiss();
+  if (step == L"answer" && args.size() == 2) return Answer(args[1]);
+  if (step == L"click" && args.size() == 2) return ClickButton(args[1]);
   if (step == L"quit") return Quit();
   if (step == L"close") return Close();
   if (step == L"end-session") return EndSession();
@@ -381,6 +421,6 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"geometry-with-tooltip") return GeometryWithToolTip();
   if (step == L"dump" && args.size() == 2) return Dump(args[1]);
   return Fail(
-      "usage: drive_window add FOLDER | start [OUT_FILE] | move-message | dismiss | quit | close | "
-      "end-session | clipboard OUT_FILE");
+      "usage: drive_window add FOLDER | start [OUT_FILE] | move-message | dismiss | "
+      "answer OUT_FILE | click CAPTION | quit | close | end-session | clipboard OUT_FILE");
 }
