@@ -168,12 +168,12 @@ bool QtClipboard::PutText(std::string text) {
   return Put(Prepare(std::move(text), std::stop_token()));
 }
 
-// The bytes are copied before the listing's own memory goes back, here on the preparing
-// thread: the text is held twice for that moment only, and once while it is on the clipboard.
+// The listing's own memory goes back as its bytes are copied, here on the preparing thread:
+// the text is held once, but for a slice, and once while it is on the clipboard.
 std::unique_ptr<Clipboard::Prepared> QtClipboard::Prepare(std::string text,
                                                           std::stop_token stop) const {
   const unsigned threads = ReaderThreadCount();
-  QByteArray utf8 = CopiedBytes(text, threads);
+  QByteArray utf8 = TakenBytes(text, threads);
   ReturnPagesGradually(text.data(), text.capacity());
   std::string().swap(text);
   const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "window/qt/gradual_release.h"
 #include "window/shared/text_slices.h"
 
 namespace ledgerly {
@@ -100,17 +101,26 @@ void InParts(std::size_t parts, Work work) {
 
 }  // namespace
 
-QByteArray CopiedBytes(std::string_view text, unsigned threads, std::size_t partBytes) {
+QByteArray TakenBytes(std::string& text, unsigned threads, std::size_t partBytes,
+                      std::size_t sliceBytes) {
   QByteArray bytes(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
   if (text.empty()) return bytes;
   char* const to = bytes.data();
+  char* const from = text.data();
   const std::size_t parts =
       std::clamp<std::size_t>(text.size() / std::max<std::size_t>(partBytes, 1), 1, threads);
   const std::size_t step = text.size() / parts;
+  const std::size_t slice = std::max<std::size_t>(sliceBytes, 1);
   InParts(parts, [&](std::size_t part) {
     const std::size_t begin = part * step;
     const std::size_t end = part + 1 < parts ? begin + step : text.size();
-    std::memcpy(to + begin, text.data() + begin, end - begin);
+    for (std::size_t at = begin; at < end;) {
+      const std::size_t cut = end - at > slice ? at + slice : end;
+      std::memcpy(to + at, from + at, cut - at);
+      // Only pages wholly inside the slice go, none another thread still copies from.
+      ReturnPagesGradually(from + at, cut - at);
+      at = cut;
+    }
   });
   return bytes;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 namespace ledgerly {
@@ -28,9 +29,11 @@ std::optional<QString> WideText(std::string_view text, unsigned threads, std::st
                                 std::size_t sliceBytes = kWideSliceBytes);
 
 // The text's bytes in a QByteArray of their own, copied on up to `threads` threads at once in
-// parts of at least partBytes bytes (a large text's new pages cost more than the copying).
-QByteArray CopiedBytes(std::string_view text, unsigned threads,
-                       std::size_t partBytes = kWidePartBytes);
+// parts of at least partBytes bytes (a large text's new pages cost more than the copying). The
+// text's own pages go back to the system slice by slice as they are copied, so that it is not
+// held twice meanwhile: afterwards the text is only to be freed, never read.
+QByteArray TakenBytes(std::string& text, unsigned threads, std::size_t partBytes = kWidePartBytes,
+                      std::size_t sliceBytes = kWideSliceBytes);
 
 // What a listing's bytes are to the clipboard: whether they are exactly what their text (as
 // QString::fromUtf8 gives it) gives back as UTF-8, that is UTF-8 throughout with no byte order

@@ -97,16 +97,22 @@ TEST(ReadListingUtf8, GivesNothingOnceAStopIsRequested) {
   EXPECT_EQ(read->wideLength, Expected(text).size());
 }
 
-TEST(CopiedBytes, AreTheTextsBytesWhereverThePartsBegin) {
+// Long enough to span many pages, so that pages go back in the middle of parts and slices: a
+// page given back before it was copied, or by a part that does not hold it, comes out as zeros.
+TEST(TakenBytes, AreTheTextsBytesWhereverThePartsAndSlicesBegin) {
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
-  for (const std::string_view part :
-       {std::string_view(text), std::string_view(text).substr(0, 7), std::string_view()}) {
+  for (int i = 0; i < 6000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
+  for (const std::size_t length : {text.size(), std::size_t{7}, std::size_t{0}}) {
+    const std::string expected = text.substr(0, length);
     for (const unsigned threads : {1u, 3u, 8u}) {
       for (const std::size_t partBytes : {1u, 5u, 4096u}) {
-        const QByteArray bytes = CopiedBytes(part, threads, partBytes);
-        EXPECT_EQ(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), part)
-            << threads << " threads, parts of " << partBytes;
+        for (const std::size_t sliceBytes : {1u, 4097u, 30000u}) {
+          std::string taken = expected;
+          const QByteArray bytes = TakenBytes(taken, threads, partBytes, sliceBytes);
+          ASSERT_EQ(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    expected)
+              << threads << " threads, parts of " << partBytes << ", slices of " << sliceBytes;
+        }
       }
     }
   }
