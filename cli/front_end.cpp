@@ -43,6 +43,7 @@ class SilentHost : public RunHost {
   void DispListFile(std::string_view) override {}
   void MessageDisp(std::string_view) override {}
   void PumpEvents() override {}
+  bool TakesEvents() const override { return false; }
 };
 
 // A setting of the reader threads that is no count is told once, and the default holds.

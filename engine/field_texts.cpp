@@ -87,9 +87,23 @@ std::string B(std::uint64_t cFileSize, std::string_view& sTani) {
   return text;
 }
 
+void AppendBMBGB(std::string& out, std::uint64_t cFileSize) {
+  const ScaledSize scaled = Scale(cFileSize);
+  AppendRightAligned(out, scaled.value, kScaledSizeWidth);
+  out += scaled.unit;
+}
+
+void AppendB(std::string& out, std::uint64_t cFileSize) {
+  AppendRightAligned(out, cFileSize, kByteSizeWidth);
+}
+
 std::string TimeStampText(const LocalTime& time) {
-  // Six fields of at most a sign and 20 digits each, and five separators.
-  char text[6 * (1 + kMaxDigits) + 5];
+  char text[kMostTimeStampText];
+  return std::string(text, WriteTimeStampText(text, time));
+}
+
+std::size_t WriteTimeStampText(char* text, const LocalTime& time) {
+  static_assert(kMostTimeStampText == 6 * (1 + kMaxDigits) + 5);
   char* at = WriteZeroPadded(text, time.year, 4);
   *at++ = '/';
   at = WriteZeroPadded(at, time.month, 2);
@@ -101,17 +115,17 @@ std::string TimeStampText(const LocalTime& time) {
   at = WriteZeroPadded(at, time.minute, 2);
   *at++ = ':';
   at = WriteZeroPadded(at, time.second, 2);
-  return std::string(text, static_cast<std::size_t>(at - text));
+  return static_cast<std::size_t>(at - text);
 }
 
 bool LastTimeStamp::Append(std::string& out, const FolderEntry& file, Platform& platform) {
   if (!file.lookedUp || seconds_ != file.creationSeconds) {
     LocalTime dteCreateTime;
     if (!GetFileTimeStamp(file, dteCreateTime, platform)) return false;
-    text_ = TimeStampText(dteCreateTime);
+    size_ = WriteTimeStampText(text_, dteCreateTime);
     seconds_ = file.creationSeconds;
   }
-  out += text_;
+  out.append(text_, size_);
   return true;
 }
 

@@ -30,9 +30,16 @@ bool GetFileTimeStamp(const FolderEntry& file, LocalTime& dteCreateTime, Platfor
 std::string BMBGB(std::uint64_t cFileSize, std::string_view& sTani);
 // Size in bytes, right-aligned twelve wide; sTani receives an empty text.
 std::string B(std::uint64_t cFileSize, std::string_view& sTani);
+// The same appended to out, the unit of BMBGB after its number: no text made per file.
+void AppendBMBGB(std::string& out, std::uint64_t cFileSize);
+void AppendB(std::string& out, std::uint64_t cFileSize);
 
 // "yyyy/mm/dd hh:mm:ss"; a year beyond four digits is written whole.
 std::string TimeStampText(const LocalTime& time);
+// Room for any TimeStampText: six fields of at most a sign and 20 digits, and five separators.
+inline constexpr std::size_t kMostTimeStampText = 6 * 21 + 5;
+// Writes TimeStampText(time) at text, which has room for kMostTimeStampText; gives its length.
+std::size_t WriteTimeStampText(char* text, const LocalTime& time);
 
 // The time-stamp text of the second last written: the files of a folder often share one, and
 // the text is then copied rather than converted and formatted again. Good for one run.
@@ -43,7 +50,9 @@ class LastTimeStamp {
 
  private:
   std::optional<std::int64_t> seconds_;
-  std::string text_;
+  // Kept in place: a text made per second would cost an allocation per file.
+  char text_[kMostTimeStampText];
+  std::size_t size_ = 0;
 };
 
 // Splits filename at its first '.': fn receives what comes before it (all of it when there is

@@ -28,9 +28,10 @@ void AppendSizePart(ListingBuffer& out, const FolderEntry& file, bool inBytes) {
     out.append(SizeFieldWidth(inBytes), ' ');
     return;
   }
-  std::string_view sTani;
-  out += inBytes ? B(*size, sTani) : BMBGB(*size, sTani);
-  out += sTani;
+  if (inBytes)
+    AppendB(out, *size);
+  else
+    AppendBMBGB(out, *size);
 }
 
 // Appends text for the inside of a quoted CSV field: every '"' doubled, so that the field
@@ -60,7 +61,8 @@ class CsvLine {
   bool first_ = true;
 };
 
-void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::string_view name,
+// relativeText is the folder's part, already mended.
+void ComposeTxtLine(ListingBuffer& out, std::string_view relativeText, std::string_view name,
                     const FolderEntry& file, const ListingOptions& options, Platform& platform,
                     LastTimeStamp& stamp) {
   if (options.Date) AppendDatePart(out, file, platform, stamp);
@@ -73,7 +75,7 @@ void ComposeTxtLine(ListingBuffer& out, std::string_view relativeFolder, std::st
     if (options.Date && out.size() - sizeAt > field) out.insert(sizeAt, 1, ' ');
     out += " : ";
   }
-  AppendListingText(out, relativeFolder);
+  out += relativeText;
   AppendListingText(out, name);
 }
 
@@ -113,14 +115,24 @@ void AppendOptionalHeaderLines(ListingBuffer& out, std::string_view P,
   }
 }
 
+FolderLines::FolderLines(std::string_view F, std::string_view P, std::string_view V,
+                         const ListingOptions& options, Platform& platform, LastTimeStamp& stamp)
+    : folder_(F), volumeLabel_(V), options_(options), platform_(platform), stamp_(stamp) {
+  if (options.layout == Layout::TXT)
+    AppendListingText(relativeText_, F.substr(std::min(P.size(), F.size())));
+}
+
+void FolderLines::Append(ListingBuffer& out, std::string_view N, const FolderEntry& file) {
+  if (options_.layout == Layout::CSV)
+    ComposeCsvLine(out, folder_, N, volumeLabel_, file, options_, platform_, stamp_);
+  else
+    ComposeTxtLine(out, relativeText_, N, file, options_, platform_, stamp_);
+}
+
 void ComposeFileLine(ListingBuffer& out, std::string_view F, std::string_view N, std::string_view P,
                      std::string_view V, const FolderEntry& file, const ListingOptions& options,
                      Platform& platform, LastTimeStamp& stamp) {
-  if (options.layout == Layout::CSV) {
-    ComposeCsvLine(out, F, N, V, file, options, platform, stamp);
-  } else {
-    ComposeTxtLine(out, F.substr(std::min(P.size(), F.size())), N, file, options, platform, stamp);
-  }
+  FolderLines(F, P, V, options, platform, stamp).Append(out, N, file);
 }
 
 std::size_t FileLineRoomBeyondName(std::size_t folderLength, std::size_t entryLength,

@@ -1,7 +1,10 @@
 #include "engine/listing.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -31,6 +34,9 @@ constexpr std::size_t kHeaderRoom = 4096;
 // its space) before it goes on without it: a disk that answers no call for so long is held.
 constexpr std::chrono::seconds kCallsAfterStop(1);
 
+// The most files of a folder whose lines are composed beside the run.
+constexpr std::size_t kMostFilesComposedAside = std::size_t{1} << 16;
+
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
  public:
@@ -46,6 +52,156 @@ class EntryScope {
 };
 
 }  // namespace
+
+// The blocks of lines of an entry's folders, composed by the workers in the folders' order, at
+// most kAhead folders ahead of the run, which takes them in that order. A block depends only on
+// its folder, the entry, the volume label and the options, so the workers need nothing from
+// one another. The composers stop within a line once it goes.
+class ComposeAhead {
+ public:
+  // compose(index, block, stamp, cancelled) composes the block of folder index.
+  using Compose =
+      std::function<void(std::size_t, std::string&, LastTimeStamp&, const std::atomic<bool>&)>;
+  // filesOf(index): how many files the block of folder index lists.
+  using FilesOf = std::function<std::size_t(std::size_t)>;
+
+  ComposeAhead(WorkerPool& pool, std::size_t folders, Compose compose, FilesOf filesOf)
+      : shared_(std::make_shared<Shared>(folders, std::move(compose), std::move(filesOf))) {
+    for (std::size_t i = 0; i < pool.Threads(); ++i) {
+      {
+        const std::lock_guard lock(shared_->mutex);
+        ++shared_->running;
+      }
+      pool.Submit([shared = shared_] { Serve(*shared); });
+    }
+  }
+  // The composers use the walk's folders: they are let go only once no composer runs.
+  ~ComposeAhead() {
+    std::unique_lock lock(shared_->mutex);
+    shared_->cancelled.store(true, std::memory_order_relaxed);
+    shared_->room.notify_all();
+    shared_->ended.wait(lock, [&] { return shared_->running == 0; });
+  }
+  ComposeAhead(const ComposeAhead&) = delete;
+  ComposeAhead& operator=(const ComposeAhead&) = delete;
+
+  // The block of the next folder in turn; nothing once giveUp() held before it came.
+  template <class GiveUp>
+  std::optional<std::string> Take(RunHost& host, GiveUp giveUp) {
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    // Woken for a batch of blocks, not for every one.
+    const std::size_t batch = std::min(kBatch, shared.blocks.size() - shared.runAt);
+    const auto came = [&] { return shared.inTurn >= batch; };
+    while (shared.inTurn == 0) {
+      if (giveUp()) return std::nullopt;
+      shared.wanted = batch;
+      if (!host.TakesEvents()) {
+        shared.ready.wait(lock, came);
+      } else if (!shared.ready.wait_for(lock, kWaitSlice, came) && shared.inTurn == 0) {
+        lock.unlock();
+        host.PumpWhileWaiting();
+        lock.lock();
+      }
+      shared.wanted = 0;
+    }
+    std::string block = std::move(shared.blocks[shared.runAt]);
+    shared.bytesAhead -= block.size();
+    ++shared.runAt;
+    --shared.inTurn;
+    if (shared.waitingForRoom > 0 && shared.runAt % (kAhead / 4) == 0) shared.room.notify_all();
+    return block;
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 256;
+  // What the composed blocks not yet taken may hold: the listing itself is held once more only
+  // up to this.
+  static constexpr std::size_t kMostBytesAhead = std::size_t{16} << 20;
+  static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kMostFoldersTaken = 16;
+  static constexpr std::size_t kMostFilesTaken = 4096;
+
+  struct Shared {
+    Shared(std::size_t folders, Compose compose, FilesOf filesOf)
+        : compose(std::move(compose)),
+          filesOf(std::move(filesOf)),
+          blocks(folders),
+          composed(folders) {}
+    const Compose compose;
+    const FilesOf filesOf;
+    std::mutex mutex;
+    std::condition_variable ready;  // the run waits for blocks
+    std::condition_variable room;   // a composer waits for the run to come nearer
+    std::condition_variable ended;  // the last composer has ended
+    std::vector<std::string> blocks;
+    std::vector<bool> composed;
+    std::size_t next = 0;        // the next folder to compose
+    std::size_t runAt = 0;       // the next folder the run takes
+    std::size_t inTurn = 0;      // the blocks from runAt on composed, in a row
+    std::size_t wanted = 0;      // the run sleeps until inTurn reaches it; 0: it does not
+    std::size_t bytesAhead = 0;  // in the blocks composed and not taken
+    unsigned waitingForRoom = 0;
+    unsigned running = 0;
+    std::atomic<bool> cancelled = false;
+  };
+
+  // Takes the next folders in turn, a few at a time so that the lock is taken rarely, but
+  // not more files than a few thousand at once: their blocks count against the room only
+  // once they are given.
+  static std::size_t TakeFolders(Shared& shared) {
+    std::size_t files = 0;
+    const std::size_t first = shared.next;
+    while (shared.next < shared.blocks.size() && shared.next - first < kMostFoldersTaken &&
+           files < kMostFilesTaken)
+      files += shared.filesOf(shared.next++);
+    return first;
+  }
+
+  static void Serve(Shared& shared) {
+    const auto stopped = [&] { return shared.cancelled.load(std::memory_order_relaxed); };
+    LastTimeStamp stamp;
+    std::vector<std::string> taken(kMostFoldersTaken);
+    std::unique_lock lock(shared.mutex);
+    for (;;) {
+      // The block the run waits for is always composed.
+      const auto mayCompose = [&] {
+        return stopped() || shared.next >= shared.blocks.size() || shared.next == shared.runAt ||
+               (shared.next < shared.runAt + kAhead && shared.bytesAhead < kMostBytesAhead);
+      };
+      if (!mayCompose()) {
+        ++shared.waitingForRoom;
+        shared.room.wait(lock, mayCompose);
+        --shared.waitingForRoom;
+      }
+      if (stopped() || shared.next >= shared.blocks.size()) break;
+      const std::size_t first = TakeFolders(shared);
+      const std::size_t count = shared.next - first;
+      lock.unlock();
+      for (std::size_t i = 0; i < count && !stopped(); ++i) {
+        taken[i] = std::string();
+        shared.compose(first + i, taken[i], stamp, shared.cancelled);
+      }
+      lock.lock();
+      if (stopped()) break;
+      for (std::size_t i = 0; i < count; ++i) {
+        shared.bytesAhead += taken[i].size();
+        shared.blocks[first + i] = std::move(taken[i]);
+        shared.composed[first + i] = true;
+      }
+      while (shared.runAt + shared.inTurn < shared.blocks.size() &&
+             shared.composed[shared.runAt + shared.inTurn])
+        ++shared.inTurn;
+      if (shared.wanted != 0 && shared.inTurn >= shared.wanted) {
+        shared.wanted = 0;
+        shared.ready.notify_one();
+      }
+    }
+    if (--shared.running == 0) shared.ended.notify_all();
+  }
+
+  std::shared_ptr<Shared> shared_;
+};
 
 Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
                  const ListingOptions& options)
@@ -127,11 +283,7 @@ void Listing::DoWork(const std::string& Path) {
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
   // Every path starts with the entry's: only what follows it is compared.
   const std::size_t common = Path.size();
-  if (KeepRunning) {
-    ShellSortNames(Folders, host_, [common](const WalkedFolder& folder) {
-      return std::string_view(folder.path).substr(common);
-    });
-  }
+  if (KeepRunning) OrderFolders(Folders, common);
 
   if (KeepRunning) ReserveForLines(walked, Path, V);
 
@@ -148,15 +300,109 @@ void Listing::DoWork(const std::string& Path) {
   buffer_ += kCrLf;
 
   host_.ShowPhase(kPhaseFiles);
+  // With two workers or more the folders' blocks are composed beside the run; with one, the
+  // run composes itself, sparing the copy.
+  std::optional<ComposeAhead> ahead;
+  if (pool_->Threads() >= 2 && KeepRunning) {
+    ahead.emplace(
+        *pool_, Folders.size(),
+        [&](std::size_t index, std::string& block, LastTimeStamp& stamp,
+            const std::atomic<bool>& cancelled) {
+          WalkedFolder& folder = Folders[index];
+          ComposeBlock(folder, walked.FilesOf(folder), Path, V, block, stamp, cancelled);
+        },
+        [&](std::size_t index) -> std::size_t { return Folders[index].fileCount; });
+  }
   for (WalkedFolder& F : Folders) {
     host_.PumpEvents();
     if (!KeepRunning) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
       return;
     }
-    ListFolderFiles(F, walked.FilesOf(F), Path, V);
+    if (ahead)
+      AppendFolderBlock(F, walked.FilesOf(F), Path, V, *ahead);
+    else
+      ListFolderFiles(F, walked.FilesOf(F), Path, V);
   }
   buffer_ += kCrLf;
+}
+
+// Paths are unique, so every sort gives the one order; the window's is the one that yields.
+void Listing::OrderFolders(std::deque<WalkedFolder>& folders, std::size_t common) {
+  const auto pathOf = [common](const WalkedFolder& folder) {
+    return std::string_view(folder.path).substr(common);
+  };
+  if (host_.TakesEvents()) {
+    ShellSortNames(folders, host_, pathOf);
+    return;
+  }
+  std::sort(folders.begin(), folders.end(),
+            [&](const WalkedFolder& a, const WalkedFolder& b) { return pathOf(a) < pathOf(b); });
+}
+
+void Listing::ComposeBlock(const WalkedFolder& folder, FolderReading& files,
+                           const std::string& entry, const std::string& volumeLabel,
+                           std::string& block, LastTimeStamp& stamp,
+                           const std::atomic<bool>& cancelled) {
+  if (ComposedByTheRun(folder)) return;
+  std::string path(folder.path);
+  EndWithSeparator(path);
+  const std::span<FolderEntry> folderFiles(files.entries.data() + folder.firstFile,
+                                           folder.fileCount);
+  // Names are unique in a folder: any sort gives the order the run's own would.
+  std::sort(folderFiles.begin(), folderFiles.end(),
+            [&files](const FolderEntry& a, const FolderEntry& b) {
+              return files.Name(a) < files.Name(b);
+            });
+  std::size_t room = 0;
+  for (const FolderEntry& file : folderFiles) room += file.nameSize;
+  room += folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(path.size(), entry.size(),
+                                                                    volumeLabel.size(), options_));
+  block.reserve(room + room / 8);
+  FolderLines lines(path, entry, volumeLabel, options_, platform_, stamp);
+  for (const FolderEntry& file : folderFiles) {
+    if (cancelled.load(std::memory_order_relaxed)) return;
+    block += kCrLf;
+    lines.Append(block, files.Name(file), file);
+  }
+}
+
+// The block of a folder of very many files would hold its part of the listing twice: the run
+// composes such a folder itself, into the listing.
+bool Listing::ComposedByTheRun(const WalkedFolder& folder) {
+  return folder.fileCount > kMostFilesComposedAside;
+}
+
+void Listing::AppendFolderBlock(WalkedFolder& folder, FolderReading& files,
+                                const std::string& entry, const std::string& volumeLabel,
+                                ComposeAhead& ahead) {
+  if (ComposedByTheRun(folder)) {
+    if (ahead.Take(host_, [this] { return abandoned_; }))
+      ListFolderFiles(folder, files, entry, volumeLabel);
+    return;
+  }
+  shownFolder_.assign(folder.path);
+  EndWithSeparator(shownFolder_);
+  host_.DispListFile(shownFolder_);
+  // A stop lets the folder finish, so only a close gives up the wait.
+  const std::optional<std::string> block = ahead.Take(host_, [this] { return abandoned_; });
+  if (!block) return;
+  if (!host_.TakesEvents()) {
+    buffer_ += *block;
+    std::string().swap(folder.path);
+    return;
+  }
+  // One yield per line, as when the run composes the lines itself: a close ends the folder at
+  // once. Names hold no line break (control characters are written as '?').
+  for (std::string_view rest = *block; !rest.empty();) {
+    host_.PumpEvents();
+    if (abandoned_) return;
+    const std::size_t end = rest.find(kCrLf, kCrLf.size());
+    const std::size_t line = end == std::string_view::npos ? rest.size() : end;
+    buffer_.append(rest.data(), line);
+    rest.remove_prefix(line);
+  }
+  std::string().swap(folder.path);
 }
 
 // The names are each counted once (the walk's store holds them back to back), the rest per line;
@@ -184,14 +430,14 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
                                            folder.fileCount);
   ShellSortNames(folderFiles, host_,
                  [&files](const FolderEntry& file) { return files.Name(file); });
+  FolderLines lines(folder.path, entry, volumeLabel, options_, platform_, lastStamp_);
   for (const FolderEntry& file : folderFiles) {
     // One yield per line, so that a folder of a million files is composed in slices. A close
     // ends the folder at once; a stop lets it finish, as it always did.
     host_.PumpEvents();
     if (abandoned_) return;
     buffer_ += kCrLf;
-    ComposeFileLine(buffer_, folder.path, files.Name(file), entry, volumeLabel, file, options_,
-                    platform_, lastStamp_);
+    lines.Append(buffer_, files.Name(file), file);
   }
   // The folder's path is not needed again: on a large tree, give its memory back early.
   std::string().swap(folder.path);

@@ -2,7 +2,9 @@
 // that goes to the clipboard.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 namespace ledgerly {
 
 class AwaitingPlatform;
+class ComposeAhead;
 class FolderReadAhead;
 class WorkerPool;
 
@@ -93,6 +96,18 @@ class Listing {
   // Orders the files of folder and appends their lines.
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);
+  // Orders the folders by their paths beyond the first common bytes.
+  void OrderFolders(std::deque<WalkedFolder>& folders, std::size_t common);
+  // Orders the files of folder and composes their lines into block, on a worker; stops within
+  // a line once cancelled.
+  void ComposeBlock(const WalkedFolder& folder, FolderReading& files, const std::string& entry,
+                    const std::string& volumeLabel, std::string& block, LastTimeStamp& stamp,
+                    const std::atomic<bool>& cancelled);
+  // Shows folder and appends its block of lines, composed beside the run, one line a yield;
+  // a folder of very many files is listed by the run itself.
+  void AppendFolderBlock(WalkedFolder& folder, FolderReading& files, const std::string& entry,
+                         const std::string& volumeLabel, ComposeAhead& ahead);
+  static bool ComposedByTheRun(const WalkedFolder& folder);
   // The text made ready for the clipboard on a thread of its own while the host pumps; nothing
   // when the run was abandoned meanwhile, which stops the preparing.
   std::unique_ptr<Clipboard::Prepared> PrepareForClipboard(std::string text);
@@ -118,6 +133,7 @@ class Listing {
   Platform& platform_;
   FolderReadAhead* readAhead_ = nullptr;  // the walk's, while a walk goes on
   LastTimeStamp lastStamp_;
+  std::string shownFolder_;  // the folder whose lines are appended, as it is shown
   ListingBuffer buffer_;
   bool KeepRunning = true;
   bool abandoned_ = false;

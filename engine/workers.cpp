@@ -201,16 +201,56 @@ std::optional<DiskSpace> AwaitingPlatform::DriveSpace(std::string_view path) {
                std::optional<DiskSpace>());
 }
 
-void FolderReadAhead::Request(std::size_t index, std::string folder) {
-  handOver_->Expect(index);
-  pool_.Submit([handOver = handOver_, &platform = platform_, index, folder = std::move(folder),
-                lookUpFiles = lookUpFiles_] {
-    // Nothing more is read for a walk that ended; a reading under way stops between files.
-    if (handOver->Cancelled()) return;
-    handOver->Put(index, Outcome<FolderReading>::Of([&] {
-                    return platform.ReadFolder(folder, lookUpFiles, handOver->CancelledFlag());
-                  }));
-  });
+FolderReadAhead::FolderReadAhead(Platform& platform, WorkerPool& pool, bool lookUpFiles)
+    : platform_(platform), pool_(pool), lookUpFiles_(lookUpFiles) {
+  for (std::size_t i = 0; i < pool_.Threads(); ++i)
+    pool_.Submit([queue = queue_, &platform, lookUpFiles] { Serve(queue, platform, lookUpFiles); });
+}
+
+void FolderReadAhead::Cancel() {
+  std::deque<std::optional<Outcome<FolderReading>>> dropped;
+  {
+    const std::lock_guard lock(queue_->mutex);
+    queue_->cancelled.store(true, std::memory_order_relaxed);
+    queue_->requests.clear();
+    dropped.swap(queue_->readings);
+    queue_->readyInTurn = 0;
+  }
+  queue_->work.notify_all();
+}
+
+void FolderReadAhead::Serve(const std::shared_ptr<Queue>& shared, Platform& platform,
+                            bool lookUpFiles) {
+  Queue& queue = *shared;
+  const auto stopped = [&] { return queue.cancelled.load(std::memory_order_relaxed); };
+  std::unique_lock lock(queue.mutex);
+  for (;;) {
+    if (queue.requests.empty() && !stopped()) {
+      ++queue.sleepingReaders;
+      queue.work.wait(lock, [&] { return stopped() || !queue.requests.empty(); });
+      --queue.sleepingReaders;
+    }
+    if (stopped()) return;
+    const std::size_t index = queue.nextRequest++;
+    const std::string folder = std::move(queue.requests.front());
+    queue.requests.pop_front();
+    lock.unlock();
+    // A reading under way stops between files once the walk has ended.
+    Outcome<FolderReading> outcome = Outcome<FolderReading>::Of(
+        [&] { return platform.ReadFolder(folder, lookUpFiles, queue.cancelled); });
+    lock.lock();
+    if (stopped()) {
+      lock.unlock();
+      return;  // the reading is dropped without the lock
+    }
+    queue.readings[index - queue.first] = std::move(outcome);
+    while (queue.readyInTurn < queue.readings.size() && queue.readings[queue.readyInTurn])
+      ++queue.readyInTurn;
+    if (queue.wanted != 0 && queue.readyInTurn >= queue.wanted) {
+      queue.wanted = 0;
+      queue.ready.notify_one();
+    }
+  }
 }
 
 }  // namespace ledgerly

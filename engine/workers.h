@@ -2,6 +2,7 @@
 // them: never blocked, it pumps the host's events while a result is still to come.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -71,6 +73,7 @@ class WorkerPool {
   bool Busy() const;
   // No thread could be had: tasks run as they are submitted.
   bool RunsInline() const { return threads_.empty(); }
+  std::size_t Threads() const { return threads_.size(); }
 
  private:
   // What the threads share with the pool, kept by them for as long as they run.
@@ -228,15 +231,21 @@ class AwaitingPlatform : public Platform {
 };
 
 // The readings of the folders a walk finds, made by the workers ahead of the walk within a
-// bounded window, and handed to the walk in the order it found the folders. What is read past a
-// cancel (a stop, or the walk's end) is dropped.
+// bounded window, and handed to the walk in the order it found the folders. Each worker takes
+// requests and gives readings back in a loop of its own, so that a folder costs its reader a
+// lock taken twice and no wake-up: a worker sleeps only when no request is left, the walk only
+// when the next reading in turn is still to come, and then until a batch has come. What is
+// read past a cancel (a stop, or the walk's end) is dropped.
 class FolderReadAhead {
  public:
-  // How many folders may be requested beyond the one the walk takes next.
-  static constexpr std::size_t kWindow = 512;
+  // How many folders may be requested beyond the one the walk takes next: wide enough that a
+  // folder of many files, read by one worker, leaves the others folders to read.
+  static constexpr std::size_t kWindow = 4096;
+  // The most readings a waiting walk lets come before it is woken.
+  static constexpr std::size_t kMostBatch = 128;
 
-  FolderReadAhead(Platform& platform, WorkerPool& pool, bool lookUpFiles)
-      : platform_(platform), pool_(pool), lookUpFiles_(lookUpFiles) {}
+  FolderReadAhead(Platform& platform, WorkerPool& pool, bool lookUpFiles);
+  // What was read ahead is dropped.
   ~FolderReadAhead() { Cancel(); }
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -250,22 +259,82 @@ class FolderReadAhead {
   template <class PathOf>
   void Ask(std::size_t found, PathOf pathOf) {
     if (pool_.RunsInline()) return;
-    for (; requested_ < found && requested_ <= taken_ + kWindow; ++requested_)
-      Request(requested_, pathOf(requested_));
+    const std::size_t last = std::min(found, taken_ + kWindow + 1);
+    if (requested_ >= last) return;
+    const std::lock_guard lock(queue_->mutex);
+    for (; requested_ < last; ++requested_) queue_->requests.emplace_back(pathOf(requested_));
+    queue_->readings.resize(requested_ - queue_->first);
+    queue_->WakeReaders();
   }
-  void Cancel() { handOver_->Cancel(); }
+  void Cancel();
 
  private:
-  void Request(std::size_t index, std::string folder);
+  // What the walk shares with its readers, kept by them for as long as they run: a reading a
+  // stop leaves under way ends by itself, after the walk.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable work;      // a reader waits for a request
+    std::condition_variable ready;     // the walk waits for its readings
+    std::deque<std::string> requests;  // the folders no reader took yet, in their order
+    std::size_t nextRequest = 0;       // the index of requests.front()
+    // The readings from index first on, each slot made before its folder was requested, so
+    // that a reader's result takes no memory: running out of it there would end the program.
+    std::deque<std::optional<Outcome<FolderReading>>> readings;
+    std::size_t first = 0;
+    std::size_t readyInTurn = 0;  // how many readings from first on have come, in a row
+    std::size_t wanted = 0;       // the walk sleeps until readyInTurn reaches it; 0: it does not
+    unsigned sleepingReaders = 0;
+    std::atomic<bool> cancelled = false;
+
+    void WakeReaders() {
+      if (sleepingReaders == 0 || requests.empty()) return;
+      if (requests.size() >= sleepingReaders)
+        work.notify_all();
+      else
+        for (std::size_t i = 0; i < requests.size(); ++i) work.notify_one();
+    }
+  };
+  static void Serve(const std::shared_ptr<Queue>& queue, Platform& platform, bool lookUpFiles);
+  // Waits until the next reading in turn has come, and a batch with it; false once giveUp()
+  // held first.
+  template <class GiveUp>
+  bool WaitForReadings(std::unique_lock<std::mutex>& lock, RunHost& host, GiveUp giveUp);
 
   Platform& platform_;
   WorkerPool& pool_;
   const bool lookUpFiles_;
-  std::shared_ptr<OrderedHandOver<Outcome<FolderReading>>> handOver_ =
-      std::make_shared<OrderedHandOver<Outcome<FolderReading>>>();
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
   std::size_t requested_ = 0;
   std::size_t taken_ = 0;
 };
+
+template <class GiveUp>
+bool FolderReadAhead::WaitForReadings(std::unique_lock<std::mutex>& lock, RunHost& host,
+                                      GiveUp giveUp) {
+  Queue& queue = *queue_;
+  // Woken for every reading, the walk would cost each folder two switches of thread; woken
+  // for a batch, it still leaves the readers work while it takes the batch in.
+  const std::size_t outstanding = requested_ - taken_;
+  const std::size_t batch = std::clamp<std::size_t>(outstanding / 8, 1, kMostBatch);
+  const auto came = [&] { return queue.readyInTurn >= batch; };
+  const auto nextCame = [&] { return queue.readyInTurn > 0; };
+  for (;;) {
+    if (came()) return true;
+    if (giveUp()) return false;
+    queue.wanted = batch;
+    if (!host.TakesEvents()) {
+      queue.ready.wait(lock, came);
+      return true;
+    }
+    const bool all = queue.ready.wait_for(lock, kWaitSlice, came);
+    queue.wanted = 0;
+    // A host that takes in events is not kept from its next reading for the batch's sake.
+    if (all || nextCame()) return true;
+    lock.unlock();
+    host.PumpWhileWaiting();
+    lock.lock();
+  }
+}
 
 template <class PathOf, class GiveUp>
 std::optional<FolderReading> FolderReadAhead::Next(std::size_t found, PathOf pathOf, RunHost& host,
@@ -274,11 +343,16 @@ std::optional<FolderReading> FolderReadAhead::Next(std::size_t found, PathOf pat
   // No thread to read ahead: the walk reads itself.
   if (pool_.RunsInline()) return platform_.ReadFolder(pathOf(taken_++), lookUpFiles_);
   Ask(found, pathOf);
-  std::optional<Outcome<FolderReading>> outcome =
-      handOver_->TakeNext([&] { host.PumpWhileWaiting(); }, giveUp);
-  if (!outcome) return std::nullopt;
+  std::unique_lock lock(queue_->mutex);
+  if (queue_->readyInTurn == 0 && !WaitForReadings(lock, host, giveUp)) return std::nullopt;
+  Queue& queue = *queue_;
+  Outcome<FolderReading> outcome = std::move(*queue.readings.front());
+  queue.readings.pop_front();
+  ++queue.first;
+  --queue.readyInTurn;
+  lock.unlock();
   ++taken_;
-  return std::move(*outcome).Get();
+  return std::move(outcome).Get();
 }
 
 }  // namespace ledgerly
