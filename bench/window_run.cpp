@@ -40,6 +40,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -124,6 +125,13 @@ QString BrowsedFolder(const std::string& folder) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// Whether the clipboard holds a text (the clear before a run holds none), asked for as bytes:
+// the clipboard holds the listing as UTF-8, and the text asked for would be converted whole.
+bool ClipboardHoldsText() {
+  const QMimeData* held = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  return held != nullptr && !held->data(QStringLiteral("text/plain")).isEmpty();
+}
+
 void AddFolder(Form1& form, const QString& folder) {
   form.SetFolderBrowser([folder](QWidget*, const QString&) { return folder; });
   form.Command4.click();
@@ -175,9 +183,8 @@ int ListOnce(const Arguments& args) {
   form.show();
   AddFolder(form, BrowsedFolder(args.folder));
   RunTimes times;
-  QClipboard* system = QGuiApplication::clipboard();
-  QObject::connect(system, &QClipboard::dataChanged, [&times, system] {
-    if (times.onClipboard == Clock::time_point{} && !system->text().isEmpty())
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&times] {
+    if (times.onClipboard == Clock::time_point{} && ClipboardHoldsText())
       times.onClipboard = Clock::now();
   });
   const MessageDismisser dismisser([&times](const QString&) {
@@ -255,7 +262,7 @@ int MeasureGaps(const Arguments& args) {
       meter.Start();
       form.Command1.click();
       meter.Stop();
-      if (QGuiApplication::clipboard()->text().isEmpty()) {
+      if (!ClipboardHoldsText()) {
         std::fputs("window_run: the run put no listing on the clipboard\n", stderr);
         status = 1;
       }
@@ -551,7 +558,7 @@ RunResult CloseOnce(ledgerly::Platform& platform, ledgerly::Clipboard& clipboard
     failure = "the window was still shown after the close";
   else if (boxes > 0)
     failure = "a message box was shown after the close";
-  else if (!QGuiApplication::clipboard()->text().isEmpty())
+  else if (ClipboardHoldsText())
     failure = "the clipboard holds a text after the close: the run was not abandoned";
   if (failure != nullptr) {
     std::fprintf(stderr, "window_run: %s\n", failure);

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringList>
 #include <QThread>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -28,12 +31,6 @@ namespace {
 constexpr int kPutAttempts = 5;
 constexpr int kSettleMilliseconds = 50;
 
-bool Holds(const QClipboard& clipboard, qsizetype size) {
-  // While this program owns the selection the text is read back from its own copy, which is
-  // cheap; when another owner answers, the sizes tell the texts apart.
-  return clipboard.text(QClipboard::Clipboard).size() == size;
-}
-
 // Takes in what other clients say for a while (a clipboard manager's claim comes a few
 // milliseconds after the event it answers), without handling the user's input.
 void Settle() {
@@ -45,22 +42,51 @@ void Settle() {
   } while (waited.elapsed() < kSettleMilliseconds);
 }
 
-// The listing as Qt's clipboard hands it out: as text, and to the clients that ask for UTF-8
-// bytes (X11's UTF8_STRING, a clipboard manager's request among them) as bytes made ready
-// beforehand. Qt would otherwise convert the whole text on the window's thread at each request.
+// The text of bytes that are a text's own UTF-8, on as many threads as read for a run. A byte
+// order mark at their start is that text's own first character, which QString::fromUtf8 would
+// drop.
+QString TextOfItsUtf8(const QByteArray& utf8) {
+  if (utf8.startsWith("\xEF\xBB\xBF")) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+  }
+  return WideText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                  ReaderThreadCount());
+}
+
+// The listing as Qt's clipboard hands it out, held once, as UTF-8. The clients that ask for
+// bytes get them as they are: on X11 every request does (UTF8_STRING, STRING and TEXT all take
+// the "text/plain" bytes), a clipboard manager's among them, and Qt would otherwise convert the
+// whole text on the window's thread at each one. A request for the text (this program's own,
+// Wayland's) converts the bytes then; the text held beside them would take twice their memory.
 class ListingMimeData : public QMimeData {
  public:
-  ListingMimeData(const QString& text, const QByteArray& utf8) : utf8_(utf8) { setText(text); }
+  explicit ListingMimeData(const QByteArray& utf8) : utf8_(utf8) {}
+  // Whether these are the very bytes given, not only equal ones: no conversion, no comparison.
+  bool Holds(const QByteArray& utf8) const {
+    return utf8_.constData() == utf8.constData() && utf8_.size() == utf8.size();
+  }
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
 
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-    if (type.id() == QMetaType::QByteArray && mimeType == QLatin1String("text/plain")) return utf8_;
-    return QMimeData::retrieveData(mimeType, type);
+    if (mimeType != QLatin1String("text/plain")) return QVariant();
+    if (type.id() == QMetaType::QByteArray) return utf8_;
+    return TextOfItsUtf8(utf8_);
   }
 
  private:
   QByteArray utf8_;
 };
+
+// Whether the clipboard holds the text just put. While this program owns the selection it is
+// its own copy, told by its very bytes; when another owner answers (a clipboard manager that
+// took the text over), its text is read, and the lengths tell the texts apart.
+bool Holds(const QClipboard& clipboard, const QByteArray& utf8, qsizetype wideLength) {
+  const auto* own = dynamic_cast<const ListingMimeData*>(clipboard.mimeData(QClipboard::Clipboard));
+  if (own != nullptr) return own->Holds(utf8);
+  return clipboard.text(QClipboard::Clipboard).size() == wideLength;
+}
 
 template <class Text>
 void ReturnPagesOfUnshared(Text& text) {
@@ -111,7 +137,6 @@ class QtClipboard::Releaser {
       HandedText handed = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      ReturnPagesOfUnshared(handed.text);
       ReturnPagesOfUnshared(handed.utf8);
       handed = HandedText();
       lock.lock();
@@ -128,7 +153,7 @@ QtClipboard::QtClipboard() = default;
 QtClipboard::~QtClipboard() = default;
 
 void QtClipboard::ReleaseHeld() {
-  if (held_.text.isNull()) return;
+  if (held_.utf8.isNull()) return;
   HandedText handed = std::exchange(held_, HandedText());
   try {
     if (releaser_ == nullptr) releaser_ = std::make_unique<Releaser>();
@@ -143,24 +168,27 @@ bool QtClipboard::PutText(std::string text) {
   return Put(Prepare(std::move(text), std::stop_token()));
 }
 
-// The bytes are copied before the listing's own memory goes back, here on the preparing
-// thread, so that the text is held at most twice at any moment.
+// The listing's own memory goes back as its bytes are copied, here on the preparing thread:
+// the text is held once, but for a slice, and once while it is on the clipboard.
 std::unique_ptr<Clipboard::Prepared> QtClipboard::Prepare(std::string text,
                                                           std::stop_token stop) const {
-  HandedText handed{QString(), CopiedBytes(text, ReaderThreadCount())};
+  const unsigned threads = ReaderThreadCount();
+  QByteArray utf8 = TakenBytes(text, threads);
   ReturnPagesGradually(text.data(), text.capacity());
   std::string().swap(text);
-  std::optional<WideListingText> wide =
-      ConvertListing(std::string_view(handed.utf8.constData(), handed.utf8.size()),
-                     ReaderThreadCount(), std::move(stop));
-  if (!wide) {
-    ReturnPagesOfUnshared(handed.utf8);
-    return nullptr;
-  }
-  handed.text = std::move(wide->text);
-  // Bytes that were not UTF-8 throughout are handed out as the text gives them back, as Qt
-  // would hand them out.
-  if (!wide->bytesAreItsUtf8) handed.utf8 = handed.text.toUtf8();
+  const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  const std::optional<ListingUtf8> read = ReadListingUtf8(bytes, threads, stop);
+  if (read && read->isItsOwnUtf8)
+    return std::make_unique<PreparedListing>(HandedText{std::move(utf8), read->wideLength});
+  // Bytes that are not their text's UTF-8 are handed out as that text gives them back (U+FFFD
+  // for each byte of no sequence, no mark at the start), as Qt hands out a text.
+  std::optional<QString> wide;
+  if (read) wide = WideText(bytes, threads, std::move(stop));
+  ReturnPagesOfUnshared(utf8);
+  utf8 = QByteArray();
+  if (!wide) return nullptr;
+  HandedText handed{wide->toUtf8(), wide->size()};
+  ReturnPagesOfUnshared(*wide);
   return std::make_unique<PreparedListing>(std::move(handed));
 }
 
@@ -170,18 +198,17 @@ bool QtClipboard::Put(std::unique_ptr<Prepared> text) {
 
 bool QtClipboard::PutHanded(const HandedText& handed) {
   held_ = handed;
-  const qsizetype size = handed.text.size();
   QClipboard* clipboard = QGuiApplication::clipboard();
   for (int attempt = 1;; ++attempt) {
     // The clipboard owns what it is given.
-    clipboard->setMimeData(std::make_unique<ListingMimeData>(handed.text, handed.utf8).release(),
+    clipboard->setMimeData(std::make_unique<ListingMimeData>(handed.utf8).release(),
                            QClipboard::Clipboard);
     // A manager that keeps no empty text answers the clear by putting its older text back;
     // when that answer comes after this put it replaces the listing. Look again once it had
     // time to arrive.
-    if (Holds(*clipboard, size)) {
+    if (Holds(*clipboard, handed.utf8, handed.wideLength)) {
       Settle();
-      if (Holds(*clipboard, size)) return true;
+      if (Holds(*clipboard, handed.utf8, handed.wideLength)) return true;
     }
     if (attempt == kPutAttempts) return false;
     // Another client took the selection after this program's last event: take in its notice

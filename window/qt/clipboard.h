@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <memory>
 
 #include "engine/clipboard.h"
@@ -22,18 +21,19 @@ class QtClipboard : public Clipboard {
   // The text is taken as UTF-8; bytes that are not valid UTF-8 arrive as U+FFFD. False when
   // the clipboard did not take the text.
   bool PutText(std::string text) override;
-  // The conversion to UTF-16, on as many threads as read for a run.
+  // The text's bytes made the clipboard's own and read through, on as many threads as read
+  // for a run.
   std::unique_ptr<Prepared> Prepare(std::string text, std::stop_token stop) const override;
   bool Put(std::unique_ptr<Prepared> text) override;
 
  private:
   class PreparedListing;
   class Releaser;
-  // The listing as this clipboard hands it out: its text, and its UTF-8 bytes made ready for
-  // the clients that ask for bytes.
+  // The listing as this clipboard holds it: once, as its text's UTF-8, which most clients ask
+  // for; and that text's length in UTF-16 units, which tells it from another text.
   struct HandedText {
-    QString text;
     QByteArray utf8;
+    qsizetype wideLength = 0;
   };
 
   bool PutHanded(const HandedText& handed);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "window/qt/gradual_release.h"
 #include "window/shared/text_slices.h"
 
 namespace ledgerly {
@@ -30,37 +31,57 @@ std::vector<std::size_t> PartStarts(std::string_view text, unsigned threads,
   return starts;
 }
 
-// Converts one slice into out; returns the units written, and whether every byte was part of
-// a UTF-8 sequence. Only the text's very start drops a byte order mark, as QString::fromUtf8
-// does.
-qsizetype ConvertSlice(std::string_view slice, bool textStart, QChar* out, bool& wasUtf8) {
+// Converts one slice into out; returns the units written. Only the text's very start drops a
+// byte order mark, as QString::fromUtf8 does.
+qsizetype ConvertSlice(std::string_view slice, bool textStart, QChar* out) {
   QStringConverter::Flags flags = QStringConverter::Flag::Stateless;
   if (!textStart) flags |= QStringConverter::Flag::ConvertInitialBom;
   QStringDecoder decoder(QStringConverter::Utf8, flags);
   const QByteArrayView bytes(slice.data(), static_cast<qsizetype>(slice.size()));
-  const qsizetype units = decoder.appendToBuffer(out, bytes) - out;
-  if (decoder.hasError()) wasUtf8 = false;
-  return units;
+  return decoder.appendToBuffer(out, bytes) - out;
 }
 
-struct ConvertedPart {
+// Converts text's bytes from begin to end into out, slice by slice; returns the units written,
+// nothing when a stop came first.
+std::optional<qsizetype> ConvertPart(std::string_view text, std::size_t begin, std::size_t end,
+                                     QChar* out, std::size_t sliceBytes,
+                                     const std::stop_token& stop) {
   qsizetype units = 0;
-  bool wasUtf8 = true;
-};
-
-// Converts text's bytes from begin to end into out, slice by slice; nothing when a stop came
-// first.
-std::optional<ConvertedPart> ConvertPart(std::string_view text, std::size_t begin, std::size_t end,
-                                         QChar* out, std::size_t sliceBytes,
-                                         const std::stop_token& stop) {
-  ConvertedPart part;
   for (std::size_t at = begin; at < end;) {
     if (stop.stop_requested()) return std::nullopt;
     const std::size_t cut = SliceEnd(text, at, sliceBytes, end);
-    part.units += ConvertSlice(text.substr(at, cut - at), at == 0, out + part.units, part.wasUtf8);
+    units += ConvertSlice(text.substr(at, cut - at), at == 0, out + units);
     at = cut;
   }
-  return part;
+  return units;
+}
+
+// The UTF-16 length of bytes that are UTF-8 throughout: a unit for each sequence, two for
+// each of four bytes.
+qsizetype WideLengthOfUtf8(std::string_view bytes) {
+  qsizetype units = 0;
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    units += static_cast<qsizetype>((b & 0xC0) != 0x80) + static_cast<qsizetype>(b >= 0xF0);
+  }
+  return units;
+}
+
+// Looks at text's bytes from begin to end, slice by slice: their UTF-16 length, or -1 when
+// they are not UTF-8 throughout; nothing when a stop came first.
+std::optional<qsizetype> ReadPart(std::string_view text, std::size_t begin, std::size_t end,
+                                  std::size_t sliceBytes, const std::stop_token& stop) {
+  qsizetype units = 0;
+  for (std::size_t at = begin; at < end;) {
+    if (stop.stop_requested()) return std::nullopt;
+    const std::size_t cut = SliceEnd(text, at, sliceBytes, end);
+    const std::string_view slice = text.substr(at, cut - at);
+    if (!QByteArrayView(slice.data(), static_cast<qsizetype>(slice.size())).isValidUtf8())
+      return -1;
+    units += WideLengthOfUtf8(slice);
+    at = cut;
+  }
+  return units;
 }
 
 // Runs work(part) for every part, the first on this thread and the others on helpers.
@@ -80,46 +101,44 @@ void InParts(std::size_t parts, Work work) {
 
 }  // namespace
 
-QByteArray CopiedBytes(std::string_view text, unsigned threads, std::size_t partBytes) {
+QByteArray TakenBytes(std::string& text, unsigned threads, std::size_t partBytes,
+                      std::size_t sliceBytes) {
   QByteArray bytes(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
   if (text.empty()) return bytes;
   char* const to = bytes.data();
+  char* const from = text.data();
   const std::size_t parts =
       std::clamp<std::size_t>(text.size() / std::max<std::size_t>(partBytes, 1), 1, threads);
   const std::size_t step = text.size() / parts;
+  const std::size_t slice = std::max<std::size_t>(sliceBytes, 1);
   InParts(parts, [&](std::size_t part) {
     const std::size_t begin = part * step;
     const std::size_t end = part + 1 < parts ? begin + step : text.size();
-    std::memcpy(to + begin, text.data() + begin, end - begin);
+    for (std::size_t at = begin; at < end;) {
+      const std::size_t cut = end - at > slice ? at + slice : end;
+      std::memcpy(to + at, from + at, cut - at);
+      // Only pages wholly inside the slice go, none another thread still copies from.
+      ReturnPagesGradually(from + at, cut - at);
+      at = cut;
+    }
   });
   return bytes;
 }
 
 QString WideText(std::string_view text, unsigned threads, std::size_t partBytes) {
-  return ConvertListing(text, threads, std::stop_token(), partBytes,
-                        std::numeric_limits<std::size_t>::max())
-      ->text;
+  return *WideText(text, threads, std::stop_token(), partBytes,
+                   std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<QString> WideText(std::string_view text, unsigned threads, std::stop_token stop,
                                 std::size_t partBytes, std::size_t sliceBytes) {
-  std::optional<WideListingText> wide =
-      ConvertListing(text, threads, std::move(stop), partBytes, sliceBytes);
-  if (!wide) return std::nullopt;
-  return std::move(wide->text);
-}
-
-std::optional<WideListingText> ConvertListing(std::string_view text, unsigned threads,
-                                              std::stop_token stop, std::size_t partBytes,
-                                              std::size_t sliceBytes) {
-  if (text.empty()) return WideListingText{};
+  if (text.empty()) return QString();
   const std::vector<std::size_t> starts = PartStarts(text, threads, partBytes);
   // UTF-8 never takes fewer bytes than UTF-16 takes units, so each part is converted in place
   // at its own byte offset, and the parts are moved together afterwards.
-  WideListingText wide{QString(static_cast<qsizetype>(text.size()), Qt::Uninitialized),
-                       !text.starts_with("\xEF\xBB\xBF")};
-  QChar* const base = wide.text.data();
-  std::vector<std::optional<ConvertedPart>> parts(starts.size());
+  QString wide(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+  QChar* const base = wide.data();
+  std::vector<std::optional<qsizetype>> parts(starts.size());
   const auto convert = [&](std::size_t part) {
     const std::size_t end = part + 1 < starts.size() ? starts[part + 1] : text.size();
     parts[part] = ConvertPart(text, starts[part], end, base + starts[part], sliceBytes, stop);
@@ -130,13 +149,36 @@ std::optional<WideListingText> ConvertListing(std::string_view text, unsigned th
   for (std::size_t part = 0; part < starts.size(); ++part) {
     if (part > 0) {
       std::memmove(base + length, base + starts[part],
-                   static_cast<std::size_t>(parts[part]->units) * sizeof(QChar));
+                   static_cast<std::size_t>(*parts[part]) * sizeof(QChar));
     }
-    length += parts[part]->units;
-    if (!parts[part]->wasUtf8) wide.bytesAreItsUtf8 = false;
+    length += *parts[part];
   }
-  wide.text.truncate(length);
+  wide.truncate(length);
   return wide;
+}
+
+std::optional<ListingUtf8> ReadListingUtf8(std::string_view text, unsigned threads,
+                                           std::stop_token stop, std::size_t partBytes,
+                                           std::size_t sliceBytes) {
+  // The mark would be dropped from the text, and so missing from its UTF-8.
+  if (text.starts_with("\xEF\xBB\xBF")) return ListingUtf8{false, 0};
+  if (text.empty()) return ListingUtf8{};
+  // Parts begin after a line feed, where no sequence is cut: the bytes are UTF-8 throughout
+  // when every part is.
+  const std::vector<std::size_t> starts = PartStarts(text, threads, partBytes);
+  std::vector<std::optional<qsizetype>> parts(starts.size());
+  InParts(starts.size(), [&](std::size_t part) {
+    const std::size_t end = part + 1 < starts.size() ? starts[part + 1] : text.size();
+    parts[part] = ReadPart(text, starts[part], end, sliceBytes, stop);
+  });
+  ListingUtf8 read;
+  for (const std::optional<qsizetype>& part : parts) {
+    if (!part) return std::nullopt;
+    if (*part < 0) read.isItsOwnUtf8 = false;
+    read.wideLength += *part;
+  }
+  if (!read.isItsOwnUtf8) read.wideLength = 0;
+  return read;
 }
 
 }  // namespace ledgerly

@@ -1,6 +1,7 @@
-// The listing as the clipboard takes it on Qt: UTF-16. A large listing is converted on several
-// threads at once, and in slices between which a stop is seen, so that a window closed meanwhile
-// need not wait for the rest.
+// The listing's work for Qt's clipboard, off the window's thread: its conversion to UTF-16, and
+// the look at its bytes that tells whether they can be handed out as they are. A large listing
+// is read on several threads at once, and in slices between which a stop is seen, so that a
+// window closed meanwhile need not wait for the rest.
 #pragma once
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 namespace ledgerly {
@@ -27,20 +29,25 @@ std::optional<QString> WideText(std::string_view text, unsigned threads, std::st
                                 std::size_t sliceBytes = kWideSliceBytes);
 
 // The text's bytes in a QByteArray of their own, copied on up to `threads` threads at once in
-// parts of at least partBytes bytes (a large text's new pages cost more than the copying).
-QByteArray CopiedBytes(std::string_view text, unsigned threads,
-                       std::size_t partBytes = kWidePartBytes);
+// parts of at least partBytes bytes (a large text's new pages cost more than the copying). The
+// text's own pages go back to the system slice by slice as they are copied, so that it is not
+// held twice meanwhile: afterwards the text is only to be freed, never read.
+QByteArray TakenBytes(std::string& text, unsigned threads, std::size_t partBytes = kWidePartBytes,
+                      std::size_t sliceBytes = kWideSliceBytes);
 
-// A listing in UTF-16, and whether its bytes were UTF-8 throughout, with no byte order mark at
-// the very start: then they are exactly what the UTF-16 text gives back as UTF-8.
-struct WideListingText {
-  QString text;
-  bool bytesAreItsUtf8 = true;
+// What a listing's bytes are to the clipboard: whether they are exactly what their text (as
+// QString::fromUtf8 gives it) gives back as UTF-8, that is UTF-8 throughout with no byte order
+// mark at the very start; and, when they are, that text's length in UTF-16 units.
+struct ListingUtf8 {
+  bool isItsOwnUtf8 = true;
+  qsizetype wideLength = 0;
 };
-// WideText's conversion, saying also whether the bytes were UTF-8 throughout.
-std::optional<WideListingText> ConvertListing(std::string_view text, unsigned threads,
-                                              std::stop_token stop,
-                                              std::size_t partBytes = kWidePartBytes,
-                                              std::size_t sliceBytes = kWideSliceBytes);
+// Looks at the bytes on up to `threads` threads, in parts of at least partBytes and slices of
+// about sliceBytes; nothing once stop is requested. Nothing is converted: the answer costs no
+// memory of the text's size.
+std::optional<ListingUtf8> ReadListingUtf8(std::string_view text, unsigned threads,
+                                           std::stop_token stop,
+                                           std::size_t partBytes = kWidePartBytes,
+                                           std::size_t sliceBytes = kWideSliceBytes);
 
 }  // namespace ledgerly

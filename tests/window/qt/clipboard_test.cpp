@@ -62,11 +62,16 @@ TEST(QtClipboard, ATextPreparedOnAThreadOfItsOwnIsPutAsPutTextPutsIt) {
   EXPECT_EQ(ClipboardText(), listing);
 }
 
-// The bytes a client asking for UTF-8 gets are the text's own UTF-8, made ready beforehand:
-// the listing's bytes as they were, or where they were not UTF-8, the text's.
+// The bytes a client asking for UTF-8 gets are the text's own UTF-8: the listing's bytes as they
+// were, or where they were not UTF-8, the text's; and the text asked for is the listing's,
+// converted from those bytes (a mark that only follows the first is the text's own).
 TEST(QtClipboard, ClientsAskingForBytesGetTheTextsUtf8) {
-  const std::string cases[] = {"\r\nデータ\\日本語.txt\r\n", "\r\nbroken \xE3\x81\r\n\xFF\r\n",
-                               "\xEF\xBB\xBFmarked\r\n", ""};
+  const std::string cases[] = {"\r\nデータ\\日本語.txt\r\n",
+                               "\r\nbroken \xE3\x81\r\n\xFF\r\n",
+                               "\xEF\xBB\xBFmarked\r\n",
+                               "\xEF\xBB\xBF\xEF\xBB\xBFmarked twice\r\n",
+                               "\xEF\xBB\xBFmarked, then \xC3\r\n",
+                               ""};
   for (const std::string& listing : cases) {
     SCOPED_TRACE(::testing::PrintToString(listing));
     QtClipboard clipboard;

@@ -44,37 +44,75 @@ TEST(WideText, EqualsQtsOwnConversionWhereverThePartsBegin) {
   }
 }
 
-// Whether the bytes are what the text gives back as UTF-8 is told exactly: they are when every
-// byte is part of a UTF-8 sequence and no byte order mark opens the text (it is dropped).
-TEST(ConvertListing, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
-  const std::string pieces[] = {"a",    "\r\n", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
-                                "\xC3", "\x80", "\xFF",         "\xE2\x82",         "\xED\xA0\x80"};
+// Whether the bytes are what their text gives back as UTF-8 is told exactly, wherever the parts
+// and slices begin: they are when every byte is part of a UTF-8 sequence and no byte order mark
+// opens the text (it is dropped); then the text's length is told too.
+TEST(ReadListingUtf8, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
+  const std::string pieces[] = {"a",
+                                "\r\n",
+                                "\xE3\x81\x82",
+                                "\xF0\x9F\x98\x80",
+                                "\xEF\xBB\xBF",
+                                "\xC3",
+                                "\x80",
+                                "\xFF",
+                                "\xE2\x82",
+                                "\xED\xA0\x80",
+                                "\xC0\x80",
+                                "\xF4\x90\x80\x80",
+                                "\xEF\xBF\xBE",
+                                "\xEF\xB7\x90",
+                                "\xF4\x8F\xBF\xBF"};
   std::mt19937 random(20261231);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 60);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     std::string text;
     for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
-    const std::optional<WideListingText> wide =
-        ConvertListing(text, 3, std::stop_token(), 4, 1 + static_cast<std::size_t>(round % 9));
-    ASSERT_TRUE(wide);
-    ASSERT_EQ(wide->text, Expected(text));
-    const QByteArray back = wide->text.toUtf8();
-    ASSERT_EQ(wide->bytesAreItsUtf8, std::string(back.constData(), back.size()) == text)
-        << testing::PrintToString(text);
+    const std::optional<ListingUtf8> read = ReadListingUtf8(
+        text, 1 + static_cast<unsigned>(round % 4), std::stop_token(),
+        1 + static_cast<std::size_t>(round % 5), 1 + static_cast<std::size_t>(round % 9));
+    ASSERT_TRUE(read);
+    const QString wide = Expected(text);
+    const QByteArray back = wide.toUtf8();
+    const bool own =
+        std::string_view(back.constData(), static_cast<std::size_t>(back.size())) == text;
+    ASSERT_EQ(read->isItsOwnUtf8, own) << testing::PrintToString(text);
+    if (own) {
+      ASSERT_EQ(read->wideLength, wide.size()) << testing::PrintToString(text);
+    }
   }
 }
 
-TEST(CopiedBytes, AreTheTextsBytesWhereverThePartsBegin) {
+TEST(ReadListingUtf8, GivesNothingOnceAStopIsRequested) {
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
-  for (const std::string_view part :
-       {std::string_view(text), std::string_view(text).substr(0, 7), std::string_view()}) {
+  for (int line = 0; line < 1000; ++line) text += "a line of the listing \xE3\x81\x82\r\n";
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(ReadListingUtf8(text, 4, stop.get_token(), 64, 32), std::nullopt);
+  const std::optional<ListingUtf8> read =
+      ReadListingUtf8(text, 4, std::stop_source().get_token(), 64, 32);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->isItsOwnUtf8);
+  EXPECT_EQ(read->wideLength, Expected(text).size());
+}
+
+// Long enough to span many pages, so that pages go back in the middle of parts and slices: a
+// page given back before it was copied, or by a part that does not hold it, comes out as zeros.
+TEST(TakenBytes, AreTheTextsBytesWhereverThePartsAndSlicesBegin) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
+  for (const std::size_t length : {text.size(), std::size_t{7}, std::size_t{0}}) {
+    const std::string expected = text.substr(0, length);
     for (const unsigned threads : {1u, 3u, 8u}) {
       for (const std::size_t partBytes : {1u, 5u, 4096u}) {
-        const QByteArray bytes = CopiedBytes(part, threads, partBytes);
-        EXPECT_EQ(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), part)
-            << threads << " threads, parts of " << partBytes;
+        for (const std::size_t sliceBytes : {1u, 4097u, 30000u}) {
+          std::string taken = expected;
+          const QByteArray bytes = TakenBytes(taken, threads, partBytes, sliceBytes);
+          ASSERT_EQ(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    expected)
+              << threads << " threads, parts of " << partBytes << ", slices of " << sliceBytes;
+        }
       }
     }
   }
