@@ -92,7 +92,10 @@ class ComposeAhead {
     std::unique_lock lock(shared.mutex);
     // Woken for a batch of blocks, not for every one.
     const std::size_t batch = std::min(kBatch, shared.folders - shared.runAt);
-    const auto came = [&] { return shared.inTurn >= batch; };
+    // Or fewer, when the composers have filled the room before the batch was whole.
+    const auto came = [&] {
+      return shared.inTurn >= batch || (shared.inTurn > 0 && shared.wanted == 0);
+    };
     while (shared.inTurn == 0) {
       if (giveUp()) return std::nullopt;
       shared.wanted = batch;
@@ -110,7 +113,7 @@ class ComposeAhead {
     shared.bytesAhead -= block.size();
     ++shared.runAt;
     --shared.inTurn;
-    if (shared.waitingForRoom > 0 && shared.runAt % (kAhead / 4) == 0) shared.room.notify_all();
+    if (shared.waitingForRoom > 0 && shared.RoomAgain()) shared.room.notify_all();
     return block;
   }
 
@@ -134,6 +137,25 @@ class ComposeAhead {
           blocks(kSlots),
           composed(kSlots) {}
     std::string& Slot(std::size_t folder) { return blocks[folder % kSlots]; }
+    // Whether a composer may take the next folders. The block the run waits for always may be
+    // composed, whatever room the others take.
+    bool MayCompose() const {
+      return cancelled.load(std::memory_order_relaxed) || next >= folders || next == runAt ||
+             (next < runAt + kAhead && bytesAhead < kMostBytesAhead);
+    }
+    // Whether the composers waiting for room are woken: once a quarter of the ring and of the
+    // bytes is free again, and at once when the run has taken every block composed.
+    bool RoomAgain() const {
+      return next == runAt || (next + kAhead / 4 <= runAt + kAhead &&
+                               bytesAhead + kMostBytesAhead / 4 <= kMostBytesAhead);
+    }
+    // Wakes the run when it sleeps for blocks and they came; with `all`, for those that came
+    // even when fewer than it asked for.
+    void WakeRun(bool all) {
+      if (wanted == 0 || inTurn == 0 || (inTurn < wanted && !all)) return;
+      wanted = 0;
+      ready.notify_one();
+    }
     const Compose compose;
     const FilesOf filesOf;
     std::mutex mutex;
@@ -171,14 +193,11 @@ class ComposeAhead {
     std::vector<std::string> taken(kMostFoldersTaken);
     std::unique_lock lock(shared.mutex);
     for (;;) {
-      // The block the run waits for is always composed.
-      const auto mayCompose = [&] {
-        return stopped() || shared.next >= shared.folders || shared.next == shared.runAt ||
-               (shared.next < shared.runAt + kAhead && shared.bytesAhead < kMostBytesAhead);
-      };
-      if (!mayCompose()) {
+      if (!shared.MayCompose()) {
+        // No more blocks come until the run takes some: it has to take those there are.
+        shared.WakeRun(true);
         ++shared.waitingForRoom;
-        shared.room.wait(lock, mayCompose);
+        shared.room.wait(lock, [&] { return shared.MayCompose(); });
         --shared.waitingForRoom;
       }
       if (stopped() || shared.next >= shared.folders) break;
@@ -199,10 +218,7 @@ class ComposeAhead {
       while (shared.runAt + shared.inTurn < shared.folders && shared.inTurn < kSlots &&
              shared.composed[(shared.runAt + shared.inTurn) % kSlots])
         ++shared.inTurn;
-      if (shared.wanted != 0 && shared.inTurn >= shared.wanted) {
-        shared.wanted = 0;
-        shared.ready.notify_one();
-      }
+      shared.WakeRun(false);
     }
     if (--shared.running == 0) shared.ended.notify_all();
   }

@@ -6,10 +6,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/listing.h"
@@ -75,6 +80,23 @@ RunResult RunWith(Platform& fs, FakeHost& host, unsigned readers,
   return result;
 }
 
+// What run() gives, once it has ended within a deadline far beyond any machine's pace; a run
+// that has not is hung, and the test program ends with the failure (the run still holds what
+// the test made).
+template <class Run>
+std::invoke_result_t<Run> WithinDeadline(Run run) {
+  std::packaged_task<std::invoke_result_t<Run>()> task(std::move(run));
+  std::future<std::invoke_result_t<Run>> result = task.get_future();
+  std::thread thread(std::move(task));
+  if (result.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    ADD_FAILURE() << "the run did not end within two minutes";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  thread.join();
+  return result.get();
+}
+
 // A tree of a few levels with files everywhere and folders that cannot be read.
 void MakeTree(FakePlatform& fs) {
   fs.SetVolumeLabel("C:\\", "DATA");
@@ -103,6 +125,33 @@ TEST(Workers, AnyNumberOfReadersGivesTheSameTextAndUnreadFolders) {
     EXPECT_EQ(many.unread, one.unread);
     EXPECT_EQ(many.messages, one.messages);
     EXPECT_EQ(fs.ReadsUnderWay(), 0);
+  }
+}
+
+// Folders whose blocks of lines are large fill the room of the blocks composed beside the run
+// long before its count of folders: the composers wait until the run has taken some, and the
+// run takes what there is rather than wait for a batch. Either missed wake-up hangs the run.
+TEST(Workers, FoldersOfLargeBlocksAreListedWholeByAnyNumberOfReaders) {
+  FakePlatform fs;
+  fs.SetVolumeLabel("C:\\", "DATA");
+  const std::string longName(400, 'n');
+  for (int folder = 0; folder < 48; ++folder)
+    for (int file = 0; file < 2000; ++file)
+      fs.AddFile("C:\\x\\d" + std::to_string(folder) + "\\" + longName + std::to_string(file));
+  FakeHost oneHost;
+  const std::string one = RunWith(fs, oneHost, 1, {"C:\\x\\"}).text;
+  // Far more than the 16 MiB the blocks beside the run may hold, in fewer than 64 folders.
+  ASSERT_GT(one.size(), std::size_t{40} << 20);
+  for (const bool takesEvents : {true, false}) {
+    for (unsigned readers : {2u, 3u, 8u}) {
+      SCOPED_TRACE(std::to_string(readers) +
+                   " readers, host taking events: " + std::to_string(takesEvents));
+      FakeHost host;
+      host.takesEvents = takesEvents;
+      const RunResult many =
+          WithinDeadline([&] { return RunWith(fs, host, readers, {"C:\\x\\"}); });
+      EXPECT_TRUE(many.text == one) << "the texts differ";
+    }
   }
 }
 

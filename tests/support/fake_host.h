@@ -25,6 +25,8 @@ class FakeHost : public RunHost {
   std::function<void(long)> onWait;
   // Called on every DispListFile with its text.
   std::function<void(const std::string&)> onShow;
+  // False: the host of a command line, which the run lets sleep while it waits.
+  bool takesEvents = true;
 
   void ShowPhase(std::string_view text) override { phases.emplace_back(text); }
   void DispListFile(std::string_view text) override {
@@ -40,6 +42,7 @@ class FakeHost : public RunHost {
     ++waits;
     if (onWait) onWait(waits);
   }
+  bool TakesEvents() const override { return takesEvents; }
 };
 
 // A clipboard that keeps what it was given.
