@@ -66,6 +66,15 @@ show_session() {
     echo "-- the last lines of ledgerly's standard error:"
     tail -n 20 "$work/ledgerly.err"
   fi
+  show_threads
+}
+# Where the program's threads are, when it is still there and gdb is at hand: a run that never
+# ends says what it waits on.
+show_threads() {
+  [ -n "$app" ] && kill -0 "$app" 2>/dev/null && command -v gdb >/dev/null || return 0
+  echo "-- ledgerly's threads (their own frames):"
+  timeout 60 gdb -p "$app" -batch -ex "thread apply all bt 12" 2>/dev/null |
+    grep -E '^Thread |ledgerly::' | cut -c1-220 | head -n 80 || true
 }
 fail() {
   echo "FAIL: $*" >&2
