@@ -260,7 +260,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   buffer_.clear();
   // The room is an economy only: where memory is short, the text grows as it must.
   try {
-    buffer_.reserve(kListingReserve);
+    ReserveListing(kListingReserve);
   } catch (const std::bad_alloc&) {
   }
   unread_.clear();
@@ -306,9 +306,9 @@ void Listing::DoWork(const std::string& Path) {
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
   // Every path starts with the entry's: only what follows it is compared.
   const std::size_t common = Path.size();
+  // The listing's pages are taken in beside the order, by the workers the walk has left idle.
+  if (KeepRunning) PrefillListing(ReserveForLines(walked, Path, V));
   if (KeepRunning) OrderFolders(Folders, common);
-
-  if (KeepRunning) ReserveForLines(walked, Path, V);
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -431,8 +431,8 @@ void Listing::AppendFolderBlock(WalkedFolder& folder, FolderReading& files,
 // The names are each counted once (the walk's store holds them back to back), the rest per line;
 // an eighth more is room for quotes doubled and numbers wider than their fields. What the
 // buffer holds already is copied once here, rather than again each time a large text doubles.
-void Listing::ReserveForLines(const WalkResult& walked, const std::string& entry,
-                              const std::string& volumeLabel) {
+std::size_t Listing::ReserveForLines(const WalkResult& walked, const std::string& entry,
+                                     const std::string& volumeLabel) {
   std::size_t room = walked.NameBytes();
   // One yield per folder: the pass over 200,000 folders took the window 35 ms without events
   // (a debug build under Wine).
@@ -445,7 +445,28 @@ void Listing::ReserveForLines(const WalkResult& walked, const std::string& entry
         folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(folderLength, entry.size(),
                                                                   volumeLabel.size(), options_));
   }
-  buffer_.reserve(buffer_.size() + kHeaderRoom + room + room / 8);
+  ReserveListing(buffer_.size() + kHeaderRoom + room + room / 8);
+  return room;
+}
+
+void Listing::ReserveListing(std::size_t bytes) {
+  if (bytes <= buffer_.capacity()) return;
+  buffer_.reserve(bytes);
+  platform_.WillFill(buffer_.data(), buffer_.capacity());
+}
+
+void Listing::PrefillListing(std::size_t bytes) {
+  if (pool_->RunsInline()) return;
+  bytes = std::min(bytes, buffer_.capacity() - buffer_.size());
+  char* const start = buffer_.data() + buffer_.size();
+  const std::size_t parts = pool_->Threads();
+  const std::size_t part = bytes / parts + 1;
+  // Each part's task ends by itself: the pages stay the buffer's, or go unused with it, whatever
+  // becomes of the run meanwhile.
+  for (std::size_t at = 0; at < bytes; at += part)
+    pool_->Submit([&platform = system_, data = start + at, size = std::min(part, bytes - at)] {
+      platform.Prefill(data, size);
+    });
 }
 
 void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,

@@ -91,8 +91,13 @@ class Listing {
                    WalkResult& Result);
   // Room in the buffer for the lines of the files the walk found, so that the text is not
   // copied as it grows.
-  void ReserveForLines(const WalkResult& walked, const std::string& entry,
-                       const std::string& volumeLabel);
+  // Gives about the bytes the lines take, never more.
+  std::size_t ReserveForLines(const WalkResult& walked, const std::string& entry,
+                              const std::string& volumeLabel);
+  // Room in the buffer for bytes in all, the system told that it is soon filled.
+  void ReserveListing(std::size_t bytes);
+  // Has the idle workers take in the pages of the next bytes of the buffer.
+  void PrefillListing(std::size_t bytes);
   // Orders the files of folder and appends their lines.
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);

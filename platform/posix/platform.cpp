@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <system_error>
@@ -69,6 +72,23 @@ void TakeEntry(int folder, const dirent64& found, bool lookUpFiles, FolderReadin
     reading.unreadEntries.push_back({std::string(name), SystemError(failure)});
 }
 
+// Room in reading for the records of the first read buffer, filled bytes of it: the entries and
+// names of a folder that fits are then allocated once rather than grown by doubling; a larger
+// one grows as it must from there.
+void ReserveForRecords(const std::uint64_t* buffer, std::size_t filled, FolderReading& reading) {
+  std::size_t records = 0;
+  std::size_t nameBytes = 0;
+  for (std::size_t at = 0; at < filled;) {
+    const auto* found =
+        reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer) + at);
+    at += found->d_reclen;
+    ++records;
+    nameBytes += std::char_traits<char>::length(found->d_name);
+  }
+  reading.entries.reserve(records);
+  reading.names.reserve(nameBytes);
+}
+
 // The part of path below start (ending in '/'); nothing when path does not lie below it.
 std::optional<std::string_view> PathBelow(std::string_view start, std::string_view path) {
   if (start.empty() || path.size() <= start.size() || !path.starts_with(start)) return std::nullopt;
@@ -76,6 +96,16 @@ std::optional<std::string_view> PathBelow(std::string_view start, std::string_vi
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
   if (relative.empty()) return std::nullopt;
   return relative;
+}
+
+// Advises the whole pages inside the memory from data on, size bytes: the pages at its ends may
+// hold other data. Advice the system does not take costs nothing.
+void AdviseWholePages(char* data, std::size_t size, int advice) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + size) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
 }
 
 }  // namespace
@@ -189,6 +219,8 @@ FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFile
     const ssize_t filled = getdents64(descriptor.Get(), buffer, kReadBufferSize);
     if (filled < 0) reading.error = SystemError(errno);
     if (filled <= 0) break;
+    if (reading.entries.empty())
+      ReserveForRecords(buffer, static_cast<std::size_t>(filled), reading);
     for (std::size_t at = 0; at < static_cast<std::size_t>(filled) && !stopped();) {
       const auto* found =
           reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer) + at);
@@ -197,6 +229,14 @@ FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFile
     }
   }
   return reading;
+}
+
+void PosixPlatform::WillFill(char* data, std::size_t size) {
+  AdviseWholePages(data, size, MADV_HUGEPAGE);
+}
+
+void PosixPlatform::Prefill(char* data, std::size_t size) {
+  AdviseWholePages(data, size, MADV_POPULATE_WRITE);
 }
 
 std::optional<DiskSpace> PosixPlatform::DriveSpace(std::string_view path) {
