@@ -434,7 +434,10 @@ void Listing::AppendFolderBlock(WalkedFolder& folder, FolderReading& files,
 std::size_t Listing::ReserveForLines(const WalkResult& walked, const std::string& entry,
                                      const std::string& volumeLabel) {
   std::size_t room = walked.NameBytes();
+  // One yield per folder: the pass over 200,000 folders took the window 35 ms without events
+  // (a debug build under Wine).
   for (const WalkedFolder& folder : walked.folders) {
+    host_.PumpEvents();
     if (folder.fileCount == 0) continue;
     const bool ended = !folder.path.empty() && folder.path.back() == platform_.Separator();
     const std::size_t folderLength = folder.path.size() + (ended ? 0 : 1);

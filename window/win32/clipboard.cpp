@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <system_error>
 #include <utility>
 
@@ -88,6 +90,38 @@ UniqueGlobal UnicodeTextMemory(std::string_view text, std::size_t sliceBytes,
     memory.reset(fitted);
   }
   return memory;
+}
+
+// Under Wine, freeing a block of hundreds of megabytes holds the process heap's lock while its
+// pages go back (80 ms for 700 MiB), and every allocation of the window's thread waits for it.
+// The block's pages are discarded first, a slice at a time, which leaves the free nothing to
+// give back; discarded pages stay committed, so the heap finds the block as it left it. Between
+// slices the thread pauses: otherwise it takes the lock of the process's memory map again at once,
+// and the window's thread, waiting for that lock, starves as long.
+constexpr std::size_t kDiscardSliceBytes = std::size_t{4} << 20;
+constexpr DWORD kDiscardPauseMs = 1;
+
+std::uintptr_t PageSize() {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  return system.dwPageSize;
+}
+
+// A stop gives the rest back at once: the program is ending, and nothing waits for the window.
+void DiscardPagesInSlices(HGLOBAL memory, const std::stop_token& stop) {
+  const std::size_t size = GlobalSize(memory);
+  const LockedGlobal at(memory);
+  if (at.get() == nullptr) return;
+  const std::uintptr_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(at.get());
+  std::uintptr_t begin = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + size) / page * page;
+  while (begin < end && !stop.stop_requested()) {
+    const std::size_t slice = std::min<std::uintptr_t>(kDiscardSliceBytes, end - begin);
+    VirtualAlloc(reinterpret_cast<void*>(begin), slice, MEM_RESET, PAGE_READWRITE);
+    begin += slice;
+    Sleep(kDiscardPauseMs);
+  }
 }
 
 // The listing as the clipboard takes it.
@@ -176,9 +210,17 @@ void Win32Clipboard::HandOverHeld() {
 void Win32Clipboard::ReleaseHeld() {
   if (!held_) return;
   UniqueGlobal released = std::move(held_);
-  // A block of hundreds of megabytes takes the system a while to take back.
+  // A block of hundreds of megabytes takes the system a while to take back. A release still
+  // under way is waited for by the next one's thread, never by this one.
   try {
-    releasing_ = std::jthread([memory = std::move(released)]() mutable { memory.reset(); });
+    releasing_ = std::jthread([memory = std::move(released), earlier = std::move(releasing_)](
+                                  const std::stop_token& stop) mutable {
+      // The program is ending: the earlier release need not pause either.
+      const std::stop_callback hurry(stop, [&earlier] { earlier.request_stop(); });
+      if (earlier.joinable()) earlier.join();
+      DiscardPagesInSlices(memory.get(), stop);
+      memory.reset();
+    });
   } catch (const std::system_error&) {
     // No thread to be had: it went back here.
   }

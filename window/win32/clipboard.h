@@ -50,7 +50,7 @@ class Win32Clipboard : public Clipboard {
 
   std::size_t sliceBytes_;
   win32::UniqueGlobal held_;   // the listing put and not yet handed over
-  std::jthread releasing_;     // gives the last listing let go back to the system
+  std::jthread releasing_;     // gives the last listing let go back to the system, slice by slice
   win32::UniqueWindow owner_;  // last: gone first, while everything it uses is still there
 };
 

@@ -91,6 +91,29 @@ TEST(Win32Clipboard, ALastListingOutlivesTheClipboardThatPutItButNeverAnotherPro
   EXPECT_EQ(ReadClipboardText(), "(no text)");
 }
 
+// Listings of a few slices of the release each: those let go are given back on threads of their
+// own, one still under way when the next goes, and never the one the clipboard holds or has
+// handed over.
+TEST(Win32Clipboard, ListingsLetGoWhileOthersArePutLeaveThoseHeldWhole) {
+  std::string line(79, 'x');
+  line += "\r\n";
+  std::string big;
+  for (int i = 0; i < 150'000; ++i) big += line;
+  Win32Clipboard clipboard;
+  for (const char* const last : {"first", "second", "third"}) {
+    SCOPED_TRACE(last);
+    const std::string listing = big + last;
+    ASSERT_TRUE(clipboard.PutText(listing));
+    clipboard.Clear();
+    ASSERT_TRUE(clipboard.PutText(listing));
+    EXPECT_TRUE(ReadClipboardText() == listing) << "the listing put did not come back whole";
+  }
+  clipboard.Clear();
+  EXPECT_EQ(ReadClipboardText(), "(no text)");
+  ASSERT_TRUE(clipboard.PutText(big));
+  EXPECT_TRUE(ReadClipboardText() == big) << "the last listing did not come back whole";
+}
+
 TEST(Win32Clipboard, APreparingThatWasStoppedGivesNothingAndPutsNothing) {
   Win32Clipboard clipboard(4);
   ASSERT_TRUE(clipboard.PutText("earlier"));
