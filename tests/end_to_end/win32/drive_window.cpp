@@ -32,6 +32,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -234,11 +235,31 @@ int Quit() {
   return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
 }
 
+// Milliseconds since `from`.
+long long MsSince(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               from)
+      .count();
+}
+
+// The close box ends the program: its window goes, then its process. Both times are printed,
+// from the close on, as the driver sees them (its own start and end as a Wine program aside).
 int Close() {
   const HWND main = WaitFor(MainWindow);
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  DWORD id = 0;
+  GetWindowThreadProcessId(main, &id);
+  const ledgerly::win32::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+  if (!process) return Fail("cannot open the window's process");
+  const auto closed = std::chrono::steady_clock::now();
   PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-  return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
+  if (!WaitUntil([&] { return !IsWindow(main); })) return Fail("the window stayed");
+  const long long windowGone = MsSince(closed);
+  if (WaitForSingleObject(process.get(), ledgerly::testing::kWindowDeadlineMs) != WAIT_OBJECT_0)
+    return Fail("the program did not end");
+  std::printf("closed: the window went %lld ms and the process %lld ms after the close\n",
+              windowGone, MsSince(closed));
+  return 0;
 }
 
 // The program's top-level windows, hidden ones among them.
