@@ -235,6 +235,18 @@ int Quit() {
   return WaitUntil([&] { return !IsWindow(main); }) ? 0 : Fail("the window stayed");
 }
 
+// The process of a window, opened for `access`; empty when it cannot be.
+ledgerly::win32::UniqueHandle ProcessOf(HWND window, DWORD access) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  return ledgerly::win32::UniqueHandle(OpenProcess(access, FALSE, id));
+}
+
+// Whether the process ends within the deadline of every step.
+bool EndsInTime(const ledgerly::win32::UniqueHandle& process) {
+  return WaitForSingleObject(process.get(), ledgerly::testing::kWindowDeadlineMs) == WAIT_OBJECT_0;
+}
+
 // Milliseconds since `from`.
 long long MsSince(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -247,16 +259,13 @@ long long MsSince(std::chrono::steady_clock::time_point from) {
 int Close() {
   const HWND main = WaitFor(MainWindow);
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
-  DWORD id = 0;
-  GetWindowThreadProcessId(main, &id);
-  const ledgerly::win32::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+  const ledgerly::win32::UniqueHandle process = ProcessOf(main, SYNCHRONIZE);
   if (!process) return Fail("cannot open the window's process");
   const auto closed = std::chrono::steady_clock::now();
   PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
   if (!WaitUntil([&] { return !IsWindow(main); })) return Fail("the window stayed");
   const long long windowGone = MsSince(closed);
-  if (WaitForSingleObject(process.get(), ledgerly::testing::kWindowDeadlineMs) != WAIT_OBJECT_0)
-    return Fail("the program did not end");
+  if (!EndsInTime(process)) return Fail("the program did not end");
   std::printf("closed: the window went %lld ms and the process %lld ms after the close\n",
               windowGone, MsSince(closed));
   return 0;
@@ -285,8 +294,7 @@ int EndSession() {
   if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
   DWORD id = 0;
   GetWindowThreadProcessId(main, &id);
-  const ledgerly::win32::UniqueHandle process(
-      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+  const ledgerly::win32::UniqueHandle process = ProcessOf(main, PROCESS_TERMINATE | SYNCHRONIZE);
   if (!process) return Fail("cannot open the window's process");
   const std::vector<HWND> windows = WindowsOfProcess(id);
   for (const HWND window : windows)
@@ -296,9 +304,7 @@ int EndSession() {
     SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK,
                         ledgerly::testing::kWindowDeadlineMs, nullptr);
   TerminateProcess(process.get(), 0);
-  return WaitForSingleObject(process.get(), ledgerly::testing::kWindowDeadlineMs) == WAIT_OBJECT_0
-             ? 0
-             : Fail("the program did not end");
+  return EndsInTime(process) ? 0 : Fail("the program did not end");
 }
 
 // The control with the keyboard focus of the window's thread: its caption, or its class when
