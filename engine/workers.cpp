@@ -16,6 +16,18 @@ namespace {
 constexpr unsigned kDefaultMostThreads = 8;
 constexpr unsigned kMostThreads = 64;
 
+// Marks the calling thread a folder reader for the platform for as long as it lasts.
+class ReaderScope {
+ public:
+  explicit ReaderScope(Platform& platform) : platform_(platform) { platform_.ReaderBegins(); }
+  ~ReaderScope() { platform_.ReaderEnds(); }
+  ReaderScope(const ReaderScope&) = delete;
+  ReaderScope& operator=(const ReaderScope&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
 }  // namespace
 
 unsigned ReaderThreadCount() { return ReaderThreadCount(std::getenv("LEDGERLY_THREADS")); }
@@ -221,6 +233,8 @@ void FolderReadAhead::Cancel() {
 
 void FolderReadAhead::Serve(const std::shared_ptr<Queue>& shared, Platform& platform,
                             bool lookUpFiles) {
+  // Whatever the platform holds for this walk's readings goes as the thread leaves it.
+  const ReaderScope reader(platform);
   Queue& queue = *shared;
   const auto stopped = [&] { return queue.cancelled.load(std::memory_order_relaxed); };
   std::unique_lock lock(queue.mutex);

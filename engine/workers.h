@@ -57,7 +57,9 @@ bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& ch
 // A set of threads taking tasks first in, first out, each task run with the platform marked in
 // use. A pool that goes joins its idle threads and waits for no task: a thread that a disk holds
 // inside a call ends by itself once the call returns, and is joined then, or at the latest as
-// the program ends normally (see LeftThreads). Tasks must not throw.
+// the program ends normally (see LeftThreads). Tasks must not throw. A thread that has read
+// folders for a walk may keep means of its own from the platform (Platform::ReaderBegins): a
+// task reaches what another thread opened through the platform only.
 class WorkerPool {
  public:
   // As many threads as the system gives, up to `threads`; with none, Submit runs each task on
@@ -209,6 +211,9 @@ class AwaitingPlatform : public Platform {
   char Separator() const override { return platform_.Separator(); }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override { platform_.EndEntry(); }
+  // The calling thread's own: nothing to wait for.
+  void ReaderBegins() override { platform_.ReaderBegins(); }
+  void ReaderEnds() override { platform_.ReaderEnds(); }
   using Platform::ReadFolder;
   FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
                            const std::atomic<bool>& stop) override;

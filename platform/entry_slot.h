@@ -38,6 +38,13 @@ class EntrySlot {
     const std::lock_guard lock(mutex_);
     return entry_;
   }
+  // Gives use the entry in progress (nullptr when none) while no end can let it go: for a
+  // thread that must never be the one to let an entry go, and so holds none.
+  template <class Use>
+  decltype(auto) WithCurrent(Use use) const {
+    const std::lock_guard lock(mutex_);
+    return use(entry_.get());
+  }
 
  private:
   mutable std::mutex mutex_;

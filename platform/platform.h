@@ -111,6 +111,14 @@ class Platform {
   virtual void BeginEntry(std::string_view /*startFolder*/) {}
   virtual void EndEntry() {}
 
+  // The calling thread reads folders for a walk from ReaderBegins until ReaderEnds. The
+  // platform may give it means of its own for that, which stay with the thread (on POSIX a
+  // descriptor table of its own): what the thread opens later is then reached from that thread
+  // only. Whatever it holds for its readings is let go at ReaderEnds, so that no volume stays
+  // busy after a walk. Neither is called on the thread that runs the walk.
+  virtual void ReaderBegins() {}
+  virtual void ReaderEnds() {}
+
   // Reads folder (a path ending in the separator) to its end and, with lookUpFiles, reads each
   // file's size and creation time on the way, so that one call does all a folder needs. Safe to
   // call from several threads at once, also beside the other calls. Between the files of the

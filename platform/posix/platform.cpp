@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <system_error>
+
+#include "platform/posix/own_table.h"
 
 namespace ledgerly {
 
@@ -108,6 +111,21 @@ void AdviseWholePages(char* data, std::size_t size, int advice) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
 }
 
+// A reader's copy, in its own table, of what it needs of the entry it reads: taken at its first
+// reading of the entry, let go when the entry changes or the thread stops reading. The thread
+// never holds the entry itself: were it the last to let it go, the entry's descriptor would be
+// closed in the wrong table, and stay open in the process's.
+struct ReaderCopy {
+  std::uint64_t entry = 0;  // whose copy; 0 for none
+  std::string path;
+  posix::UniqueDescriptor folder;
+  int error = 0;
+};
+
+thread_local ReaderCopy readerCopy;
+
+std::atomic<std::uint64_t> lastEntryId = 0;
+
 }  // namespace
 
 PosixPlatform::PosixPlatform(std::string labelLinks, BelowStart belowStart)
@@ -119,6 +137,7 @@ void PosixPlatform::BeginEntry(std::string_view startFolder) {
   const std::uint64_t ticket = entry_.Claim();
   const std::string_view start = posix::TrimTrailingSlashes(startFolder);
   auto entry = std::make_shared<EntryStart>();
+  entry->id = ++lastEntryId;
   entry->path.assign(start);
   if (!entry->path.empty() && entry->path.back() != '/') entry->path += '/';
   // The start folder is the user's choice and is followed when it is a link; everything the
@@ -131,35 +150,66 @@ void PosixPlatform::BeginEntry(std::string_view startFolder) {
 
 void PosixPlatform::EndEntry() { entry_.Clear(); }
 
+void PosixPlatform::ReaderBegins() { posix::GiveThreadItsOwnTable(); }
+
+void PosixPlatform::ReaderEnds() { readerCopy = {}; }
+
 PosixPlatform::SharedEntry PosixPlatform::CurrentEntry() const { return entry_.Current(); }
 
-posix::UniqueDescriptor PosixPlatform::ReopenStart(const EntryStart& entry, int access) {
-  if (!entry.folder.Valid()) {
-    errno = entry.error;
-    return {};
+std::optional<PosixPlatform::ReachedStart> PosixPlatform::Reach(SharedEntry& entry) const {
+  if (!posix::ThreadHasItsOwnTable()) {
+    entry = CurrentEntry();
+    if (!entry) return std::nullopt;
+    return ReachedStart{entry->path, entry->folder.Get(), entry->error};
   }
-  return posix::UniqueDescriptor(openat(entry.folder.Get(), ".", access | O_DIRECTORY | O_CLOEXEC));
+  // The entry's start descriptor was opened in the process's table (by whichever thread began
+  // the entry, none of which has a table of its own), and stays open there while the slot holds
+  // the entry: the copy is of that very folder, whatever its path names by now.
+  const bool inProgress = entry_.WithCurrent([](const EntryStart* current) {
+    if (current == nullptr) return false;
+    if (readerCopy.entry != current->id) {
+      readerCopy = {};
+      readerCopy.entry = current->id;
+      readerCopy.path = current->path;
+      if (current->folder.Valid()) {
+        readerCopy.folder = posix::CopyFromProcessTable(current->folder.Get());
+        readerCopy.error = readerCopy.folder.Valid() ? 0 : errno;
+      } else {
+        readerCopy.error = current->error;
+      }
+    }
+    return true;
+  });
+  if (!inProgress) return std::nullopt;
+  return ReachedStart{readerCopy.path, readerCopy.folder.Get(), readerCopy.error};
 }
 
-posix::UniqueDescriptor PosixPlatform::OpenBelowStart(const EntryStart& entry,
+posix::UniqueDescriptor PosixPlatform::ReopenStart(const ReachedStart& start, int access) {
+  if (start.folder < 0) {
+    errno = start.error;
+    return {};
+  }
+  return posix::UniqueDescriptor(openat(start.folder, ".", access | O_DIRECTORY | O_CLOEXEC));
+}
+
+posix::UniqueDescriptor PosixPlatform::OpenBelowStart(const ReachedStart& start,
                                                       std::string_view relative, int access) {
-  if (!entry.folder.Valid()) {
-    errno = entry.error;
+  if (start.folder < 0) {
+    errno = start.error;
     return {};
   }
   const int flags = access | O_DIRECTORY;
   if (belowStart_ == BelowStart::KernelWhereItCan &&
       !kernelRefusedBeneath_.load(std::memory_order_relaxed)) {
-    posix::UniqueDescriptor descriptor =
-        posix::OpenBeneathByKernel(entry.folder.Get(), relative, flags);
+    posix::UniqueDescriptor descriptor = posix::OpenBeneathByKernel(start.folder, relative, flags);
     if (descriptor.Valid() || (errno != ENOSYS && errno != EPERM)) return descriptor;
     kernelRefusedBeneath_.store(true, std::memory_order_relaxed);
   }
-  return posix::OpenBeneathByComponents(entry.folder.Get(), relative, flags);
+  return posix::OpenBeneathByComponents(start.folder, relative, flags);
 }
 
-posix::UniqueDescriptor PosixPlatform::OpenFolder(const EntryStart* entry, std::string_view folder,
-                                                  int access) {
+posix::UniqueDescriptor PosixPlatform::OpenFolder(const ReachedStart* start,
+                                                  std::string_view folder, int access) {
   const std::string_view path = posix::TrimTrailingSlashes(folder);
   if (path.empty()) {
     errno = ENOENT;
@@ -168,22 +218,22 @@ posix::UniqueDescriptor PosixPlatform::OpenFolder(const EntryStart* entry, std::
   // The walk names only folders it has read as directories: a link found on the way to one
   // replaced a folder after it was read, and is not entered. The start folder itself is read
   // through the descriptor opened for it too, whatever its path names by now.
-  if (entry != nullptr) {
-    if (path == posix::TrimTrailingSlashes(entry->path)) return ReopenStart(*entry, access);
-    if (const std::optional<std::string_view> relative = PathBelow(entry->path, path))
-      return OpenBelowStart(*entry, *relative, access);
+  if (start != nullptr) {
+    if (path == posix::TrimTrailingSlashes(start->path)) return ReopenStart(*start, access);
+    if (const std::optional<std::string_view> relative = PathBelow(start->path, path))
+      return OpenBelowStart(*start, *relative, access);
   }
   return posix::OpenPath(path, access | O_DIRECTORY);
 }
 
-bool PosixPlatform::NamesNoFolder(const EntryStart* entry, std::string_view folder) {
+bool PosixPlatform::NamesNoFolder(const ReachedStart* start, std::string_view folder) {
   const std::string_view path = posix::TrimTrailingSlashes(folder);
   if (path.empty() || path == "/") return false;
   // Looked up in the folder that holds it, which also reaches paths too long for one call.
   const std::size_t slash = path.rfind('/');
   posix::UniqueDescriptor parent;
   if (slash != std::string_view::npos) {
-    parent = OpenFolder(entry, slash == 0 ? std::string_view("/") : path.substr(0, slash), O_PATH);
+    parent = OpenFolder(start, slash == 0 ? std::string_view("/") : path.substr(0, slash), O_PATH);
     if (!parent.Valid()) return false;
   }
   const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -196,15 +246,17 @@ bool PosixPlatform::NamesNoFolder(const EntryStart* entry, std::string_view fold
 FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFiles,
                                         const std::atomic<bool>& stop) {
   FolderReading reading;
-  const SharedEntry entry = CurrentEntry();
-  const posix::UniqueDescriptor descriptor = OpenFolder(entry.get(), folder, O_RDONLY);
+  SharedEntry entry;
+  const std::optional<ReachedStart> start = Reach(entry);
+  const ReachedStart* const reached = start ? &*start : nullptr;
+  const posix::UniqueDescriptor descriptor = OpenFolder(reached, folder, O_RDONLY);
   if (!descriptor.Valid()) {
     const int error = errno;
     reading.error = SystemError(error);
     // A file, a link that leads nowhere and a loop of links give the codes of a path that is
     // missing or broken; only a look at the path itself tells them apart.
     if (error == ENOTDIR || error == ENOENT || error == ELOOP)
-      reading.noFolder = NamesNoFolder(entry.get(), folder);
+      reading.noFolder = NamesNoFolder(reached, folder);
     return reading;
   }
   std::uint64_t* const buffer = ThreadReadBuffer();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ class PosixPlatform : public Platform {
   char Separator() const override { return '/'; }
   void BeginEntry(std::string_view startFolder) override;
   void EndEntry() override;
+  // A reader gets a descriptor table of its own where the kernel allows it (own_table.h).
+  void ReaderBegins() override;
+  void ReaderEnds() override;
   using Platform::ReadFolder;
   FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
                            const std::atomic<bool>& stop) override;
@@ -45,25 +49,39 @@ class PosixPlatform : public Platform {
  private:
   // The start folder of the entry in progress as opened at the entry's beginning (a link
   // followed), and why it could not be opened; the folders below it are opened relative to it.
-  // Reads still under way when the entry ends keep it until they are done.
+  // Readings still under way when the entry ends keep it until they are done. Only threads
+  // that share the process's table hold it, so that its descriptor is closed there; a reader
+  // with a table of its own holds a copy of the descriptor instead.
   struct EntryStart {
-    std::string path;  // ending in '/'
+    std::uint64_t id = 0;  // no other entry of the process has it
+    std::string path;      // ending in '/'
     posix::UniqueDescriptor folder;
     int error = 0;
   };
   using SharedEntry = std::shared_ptr<const EntryStart>;
+  // The start folder as the calling thread reaches it: the descriptor opened for it, or a copy
+  // of it in the thread's own table; invalid with why when it cannot be had.
+  struct ReachedStart {
+    std::string_view path;  // ending in '/'
+    int folder = -1;
+    int error = 0;
+  };
 
   SharedEntry CurrentEntry() const;
+  // The entry in progress as the calling thread reaches it, held by the caller (entry) or, in a
+  // thread with a table of its own, by the thread; nothing when no entry is in progress.
+  std::optional<ReachedStart> Reach(SharedEntry& entry) const;
   // Opens folder (a path, trailing slashes allowed) with access and O_DIRECTORY: relative to
   // the start folder without following any link when it lies below it, else by its path.
-  posix::UniqueDescriptor OpenFolder(const EntryStart* entry, std::string_view folder, int access);
+  posix::UniqueDescriptor OpenFolder(const ReachedStart* start, std::string_view folder,
+                                     int access);
   // Opens the start folder again through the descriptor opened for it, with access.
-  posix::UniqueDescriptor ReopenStart(const EntryStart& entry, int access);
-  posix::UniqueDescriptor OpenBelowStart(const EntryStart& entry, std::string_view relative,
+  static posix::UniqueDescriptor ReopenStart(const ReachedStart& start, int access);
+  posix::UniqueDescriptor OpenBelowStart(const ReachedStart& start, std::string_view relative,
                                          int access);
   // Whether folder (trailing slashes allowed) names something that is there but is no folder,
   // a link looked up itself.
-  bool NamesNoFolder(const EntryStart* entry, std::string_view folder);
+  bool NamesNoFolder(const ReachedStart* start, std::string_view folder);
 
   std::string labelLinks_;
   const BelowStart belowStart_;

@@ -150,6 +150,8 @@ class PlatformWithSwap : public Platform {
   char Separator() const override { return real_.Separator(); }
   void BeginEntry(std::string_view startFolder) override { real_.BeginEntry(startFolder); }
   void EndEntry() override { real_.EndEntry(); }
+  void ReaderBegins() override { real_.ReaderBegins(); }
+  void ReaderEnds() override { real_.ReaderEnds(); }
   using Platform::ReadFolder;
   FolderReading ReadFolder(std::string_view folder, bool lookUpFiles,
                            const std::atomic<bool>& stop) override {
