@@ -46,6 +46,16 @@ bool GiveThreadItsOwnTable() {
 
 bool ThreadHasItsOwnTable() { return threadTable == Table::Own; }
 
+void CloseInThreadTable(int descriptor) {
+  // A thread with a table of its own closes by the bare system call: a tool that watches the C
+  // library's close (ThreadSanitizer) takes one table for the whole process, and would take it
+  // for a close of the same number in the process's table, used meanwhile by another thread.
+  if (threadTable == Table::Own)
+    syscall(SYS_close, descriptor);
+  else
+    close(descriptor);
+}
+
 UniqueDescriptor CopyFromProcessTable(int descriptor) {
   // A pidfd names the thread-group leader, whose table is the process's.
   const UniqueDescriptor process(OpenProcess());

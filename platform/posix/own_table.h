@@ -16,6 +16,9 @@ bool GiveThreadItsOwnTable();
 // The calling thread was given a table of its own.
 bool ThreadHasItsOwnTable();
 
+// Closes descriptor in the calling thread's table.
+void CloseInThreadTable(int descriptor);
+
 // A copy, in the calling thread's table, of descriptor as open in the process's table (the one
 // the thread-group leader keeps); invalid with errno set when it cannot be had.
 UniqueDescriptor CopyFromProcessTable(int descriptor);

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/posix/own_table.h"
+
 namespace ledgerly::posix {
 
 namespace {
@@ -47,7 +49,7 @@ int OpenAt2(int base, const std::string& path, int flags) {
 }  // namespace
 
 void UniqueDescriptor::Reset(int descriptor) {
-  if (descriptor_ >= 0) close(descriptor_);
+  if (descriptor_ >= 0) CloseInThreadTable(descriptor_);
   descriptor_ = descriptor;
 }
 
