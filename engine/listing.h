@@ -94,8 +94,6 @@ class Listing {
   // Gives about the bytes the lines take, never more.
   std::size_t ReserveForLines(const WalkResult& walked, const std::string& entry,
                               const std::string& volumeLabel);
-  // Room in the buffer for bytes in all, the system told that it is soon filled.
-  void ReserveListing(std::size_t bytes);
   // Has the idle workers take in the pages of the next bytes of the buffer.
   void PrefillListing(std::size_t bytes);
   // Orders the files of folder and appends their lines.
@@ -103,8 +101,8 @@ class Listing {
                        const std::string& volumeLabel);
   // Orders the folders by their paths beyond the first common bytes.
   void OrderFolders(std::deque<WalkedFolder>& folders, std::size_t common);
-  // Orders the files of folder and composes their lines into block, on a worker; stops within
-  // a line once cancelled.
+  // Orders the files of folder and appends their lines to block, on a worker; stops within a
+  // line once cancelled.
   void ComposeBlock(const WalkedFolder& folder, FolderReading& files, const std::string& entry,
                     const std::string& volumeLabel, std::string& block, LastTimeStamp& stamp,
                     const std::atomic<bool>& cancelled);

@@ -217,7 +217,6 @@ class AwaitingPlatform : public Platform {
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
   LocalTime ToLocalTime(UtcTime utc) override { return platform_.ToLocalTime(utc); }
   NowTexts CurrentDateTimeTexts() override { return platform_.CurrentDateTimeTexts(); }
-  void WillFill(char* data, std::size_t size) override { platform_.WillFill(data, size); }
   void Prefill(char* data, std::size_t size) override { platform_.Prefill(data, size); }
 
  private:
