@@ -351,7 +351,7 @@ void Listing::DoWork(const std::string& Path) {
   const std::size_t common = Path.size();
   // The listing's pages are taken in beside the order, by the workers the walk has left idle.
   if (KeepRunning) PrefillListing(ReserveForLines(walked, Path, V));
-  if (KeepRunning) OrderFolders(Folders, common);
+  if (KeepRunning) OrderFolders(walked, common);
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -394,12 +394,20 @@ void Listing::DoWork(const std::string& Path) {
 }
 
 // Paths are unique, so every sort gives the one order; the window's is the one that yields.
-void Listing::OrderFolders(std::deque<WalkedFolder>& folders, std::size_t common) {
+// Without events the order noted folder by folder in the walk serves, where it could be noted.
+void Listing::OrderFolders(WalkResult& walked, std::size_t common) {
+  std::deque<WalkedFolder>& folders = walked.folders;
   const auto pathOf = [common](const WalkedFolder& folder) {
     return std::string_view(folder.path).substr(common);
   };
   if (host_.TakesEvents()) {
     ShellSortNames(folders, host_, pathOf);
+    return;
+  }
+  std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
+  std::deque<std::uint32_t>().swap(walked.below);
+  if (order) {
+    PutInOrder(folders, std::move(*order));
     return;
   }
   std::sort(folders.begin(), folders.end(),
@@ -585,6 +593,9 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
 
 void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::size_t slot,
                           WalkResult& Result) {
+  const std::size_t firstFound = Result.folders.size();
+  const bool ordersBelow = !host_.TakesEvents();
+  foundNames_.clear();
   std::size_t taken = 0;
   for (; taken < reading.entries.size() && KeepRunning; ++taken) {
     host_.PumpEvents();
@@ -597,10 +608,13 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
       folder.reserve(Base.size() + name.size());
       folder.append(Base).append(name);
       Result.folders.emplace_back().path = std::move(folder);
+      if (ordersBelow) foundNames_.push_back(name);
     }
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
+  // Before the reading's names move into the walk's stores.
+  if (ordersBelow) OrderBelow(Result, slot, firstFound, foundNames_, platform_.Separator());
   if (reading.error || !reading.unreadEntries.empty()) NoteUnread(Base, reading);
   CollectFiles(reading, Result, slot);
 }

@@ -100,7 +100,7 @@ class Listing {
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);
   // Orders the folders by their paths beyond the first common bytes.
-  void OrderFolders(std::deque<WalkedFolder>& folders, std::size_t common);
+  void OrderFolders(WalkResult& walked, std::size_t common);
   // Orders the files of folder and appends their lines to block, on a worker; stops within a
   // line once cancelled.
   void ComposeBlock(const WalkedFolder& folder, FolderReading& files, const std::string& entry,
@@ -143,7 +143,8 @@ class Listing {
   std::chrono::steady_clock::time_point stoppedAt_;  // the last stop
   std::vector<UnreadFolder> unread_;
   std::size_t unreadInRun_ = 0;
-  std::set<std::string> unreadInEntry_;  // the entry in progress's folders noted so far
+  std::set<std::string> unreadInEntry_;       // the entry in progress's folders noted so far
+  std::vector<std::string_view> foundNames_;  // the subfolders of the reading taken in
 };
 
 }  // namespace ledgerly
