@@ -98,7 +98,7 @@ class ComposeAhead {
   }
 
  private:
-  static constexpr std::size_t kAhead = 1024;
+  static constexpr std::size_t kAhead = 4096;
   // What the composed blocks not yet taken may hold: the listing itself is held once more only
   // up to this.
   static constexpr std::size_t kMostBytesAhead = std::size_t{16} << 20;
