@@ -351,7 +351,11 @@ void Listing::DoWork(const std::string& Path) {
   const std::size_t common = Path.size();
   // The listing's pages are taken in beside the order, by the workers the walk has left idle.
   if (KeepRunning) PrefillListing(ReserveForLines(walked, Path, V));
-  if (KeepRunning) OrderFolders(walked, common);
+  std::vector<std::uint32_t> order;
+  if (KeepRunning) order = OrderFolders(walked, common);
+  const auto inTurn = [&](std::size_t k) -> WalkedFolder& {
+    return order.empty() ? Folders[k] : Folders[order[k]];
+  };
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -374,12 +378,13 @@ void Listing::DoWork(const std::string& Path) {
         *pool_, Folders.size(),
         [&](std::size_t index, std::string& block, LastTimeStamp& stamp,
             const std::atomic<bool>& cancelled) {
-          WalkedFolder& folder = Folders[index];
+          WalkedFolder& folder = inTurn(index);
           ComposeBlock(folder, walked.FilesOf(folder), Path, V, block, stamp, cancelled);
         },
-        [&](std::size_t index) -> std::size_t { return Folders[index].fileCount; });
+        [&](std::size_t index) -> std::size_t { return inTurn(index).fileCount; });
   }
-  for (WalkedFolder& F : Folders) {
+  for (std::size_t k = 0; k < Folders.size(); ++k) {
+    WalkedFolder& F = inTurn(k);
     host_.PumpEvents();
     if (!KeepRunning) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
@@ -395,23 +400,21 @@ void Listing::DoWork(const std::string& Path) {
 
 // Paths are unique, so every sort gives the one order; the window's is the one that yields.
 // Without events the order noted folder by folder in the walk serves, where it could be noted.
-void Listing::OrderFolders(WalkResult& walked, std::size_t common) {
+std::vector<std::uint32_t> Listing::OrderFolders(WalkResult& walked, std::size_t common) {
   std::deque<WalkedFolder>& folders = walked.folders;
   const auto pathOf = [common](const WalkedFolder& folder) {
     return std::string_view(folder.path).substr(common);
   };
   if (host_.TakesEvents()) {
     ShellSortNames(folders, host_, pathOf);
-    return;
+    return {};
   }
   std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
   std::deque<std::uint32_t>().swap(walked.below);
-  if (order) {
-    PutInOrder(folders, std::move(*order));
-    return;
-  }
+  if (order) return std::move(*order);
   std::sort(folders.begin(), folders.end(),
             [&](const WalkedFolder& a, const WalkedFolder& b) { return pathOf(a) < pathOf(b); });
+  return {};
 }
 
 void Listing::ComposeBlock(const WalkedFolder& folder, FolderReading& files,

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <set>
@@ -99,8 +100,9 @@ class Listing {
   // Orders the files of folder and appends their lines.
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);
-  // Orders the folders by their paths beyond the first common bytes.
-  void OrderFolders(WalkResult& walked, std::size_t common);
+  // Orders the folders by their paths beyond the first common bytes: either in place, giving
+  // nothing, or by giving their indices in that order.
+  std::vector<std::uint32_t> OrderFolders(WalkResult& walked, std::size_t common);
   // Orders the files of folder and appends their lines to block, on a worker; stops within a
   // line once cancelled.
   void ComposeBlock(const WalkedFolder& folder, FolderReading& files, const std::string& entry,

@@ -111,25 +111,6 @@ std::optional<std::vector<std::uint32_t>> FoldersInPathOrder(const WalkResult& w
   return order;
 }
 
-void PutInOrder(std::deque<WalkedFolder>& folders, std::vector<std::uint32_t> order) {
-  constexpr std::uint32_t kPlaced = std::numeric_limits<std::uint32_t>::max();
-  // Each cycle of the order is followed once, every folder moved once.
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == kPlaced) continue;
-    WalkedFolder first = std::move(folders[start]);
-    std::size_t at = start;
-    for (;;) {
-      const std::size_t from = std::exchange(order[at], kPlaced);
-      if (from == start) {
-        folders[at] = std::move(first);
-        break;
-      }
-      folders[at] = std::move(folders[from]);
-      at = from;
-    }
-  }
-}
-
 std::size_t WalkResult::NameBytes() const {
   std::size_t bytes = 0;
   for (const FolderReading& store : stores) bytes += store.names.size();

@@ -60,9 +60,6 @@ void OrderBelow(WalkResult& walked, std::size_t slot, std::size_t first,
 // separator).
 std::optional<std::vector<std::uint32_t>> FoldersInPathOrder(const WalkResult& walked);
 
-// Moves the folders into the order given, order[k] being the index of the one that goes to k.
-void PutInOrder(std::deque<WalkedFolder>& folders, std::vector<std::uint32_t> order);
-
 // Adds the files of folder number slot, as its reading gave them, to the walk's stores, in the
 // order read; the folders among the entries are left out.
 void CollectFiles(FolderReading& reading, WalkResult& walked, std::size_t slot);

@@ -208,10 +208,11 @@ TEST(FoldersInPathOrder, IsTheOrderOfASortOfTheWholePaths) {
     });
     std::vector<std::string> expected = PathsOf(walked.folders);
     std::sort(expected.begin(), expected.end());
-    std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
+    const std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
     ASSERT_TRUE(order.has_value());
-    PutInOrder(walked.folders, std::move(*order));
-    ASSERT_EQ(PathsOf(walked.folders), expected);
+    std::vector<std::string> ordered;
+    for (const std::uint32_t index : *order) ordered.push_back(walked.folders[index].path);
+    ASSERT_EQ(ordered, expected);
   }
 }
 
