@@ -56,10 +56,12 @@ class EntryScope {
 // The blocks of lines of an entry's folders, composed by the workers in the folders' order, at
 // most kAhead folders ahead of the run, which takes them in that order. A block depends only on
 // its folder, the entry, the volume label and the options, so the workers need nothing from
-// one another. The composers stop within a line once it goes.
+// one another. A worker composes the few folders it takes back to back into one batch, which
+// the run takes whole: one allocation and one hand-over for them all, and the batches' memory
+// is used again. The composers stop within a line once it goes.
 class ComposeAhead {
  public:
-  // compose(index, block, stamp, cancelled) composes the block of folder index.
+  // compose(index, text, stamp, cancelled) appends the block of folder index to text.
   using Compose =
       std::function<void(std::size_t, std::string&, LastTimeStamp&, const std::atomic<bool>&)>;
   // filesOf(index): how many files the block of folder index lists.
@@ -85,58 +87,45 @@ class ComposeAhead {
   ComposeAhead(const ComposeAhead&) = delete;
   ComposeAhead& operator=(const ComposeAhead&) = delete;
 
-  // The block of the next folder in turn; nothing once giveUp() held before it came.
+  // The block of the next folder in turn, valid until the next call; nothing once giveUp()
+  // held before it came.
   template <class GiveUp>
-  std::optional<std::string> Take(RunHost& host, GiveUp giveUp) {
-    Shared& shared = *shared_;
-    std::unique_lock lock(shared.mutex);
-    // Woken for a batch of blocks, not for every one.
-    const std::size_t batch = std::min(kBatch, shared.folders - shared.runAt);
-    // Or fewer, when the composers have filled the room before the batch was whole.
-    const auto came = [&] {
-      return shared.inTurn >= batch || (shared.inTurn > 0 && shared.wanted == 0);
-    };
-    while (shared.inTurn == 0) {
-      if (giveUp()) return std::nullopt;
-      shared.wanted = batch;
-      if (!host.TakesEvents()) {
-        shared.ready.wait(lock, came);
-      } else if (!shared.ready.wait_for(lock, kWaitSlice, came) && shared.inTurn == 0) {
-        lock.unlock();
-        host.PumpWhileWaiting();
-        lock.lock();
-      }
-      shared.wanted = 0;
-    }
-    std::string block = std::move(shared.Slot(shared.runAt));
-    shared.composed[shared.runAt % kSlots] = false;
-    shared.bytesAhead -= block.size();
-    ++shared.runAt;
-    --shared.inTurn;
-    if (shared.waitingForRoom > 0 && shared.RoomAgain()) shared.room.notify_all();
-    return block;
+  std::optional<std::string_view> Take(RunHost& host, GiveUp giveUp) {
+    if (taken_ == held_.ends.size() && !TakeBatch(host, giveUp)) return std::nullopt;
+    const std::size_t begin = taken_ == 0 ? 0 : held_.ends[taken_ - 1];
+    const std::size_t end = held_.ends[taken_++];
+    return std::string_view(held_.text).substr(begin, end - begin);
   }
 
  private:
-  static constexpr std::size_t kAhead = 256;
+  static constexpr std::size_t kAhead = 4096;
   // What the composed blocks not yet taken may hold: the listing itself is held once more only
   // up to this.
   static constexpr std::size_t kMostBytesAhead = std::size_t{16} << 20;
   static constexpr std::size_t kBatch = 32;
   static constexpr std::size_t kMostFoldersTaken = 16;
   static constexpr std::size_t kMostFilesTaken = 4096;
-  // A composer takes folders only below runAt + kAhead, a few at most: the blocks not yet taken
-  // fit in a ring of this many, whatever the number of folders.
+  // Each batch holds a folder at least, and a composer takes folders only below runAt + kAhead:
+  // the batches not yet taken fit in a ring of this many, whatever the number of folders.
   static constexpr std::size_t kSlots = kAhead + kMostFoldersTaken;
+  // The batches the run has taken kept for the composers to fill again, the larger ones let go.
+  static constexpr std::size_t kMostSpares = 16;
+  static constexpr std::size_t kMostSpareBytes = std::size_t{1} << 20;
+
+  // The blocks of consecutive folders, back to back, and where each one ends in the text.
+  struct Batch {
+    std::string text;
+    std::vector<std::size_t> ends;
+  };
 
   struct Shared {
     Shared(std::size_t folders, Compose compose, FilesOf filesOf)
         : compose(std::move(compose)),
           filesOf(std::move(filesOf)),
           folders(folders),
-          blocks(kSlots),
+          batches(kSlots),
           composed(kSlots) {}
-    std::string& Slot(std::size_t folder) { return blocks[folder % kSlots]; }
+    Batch& Slot(std::size_t batch) { return batches[batch % kSlots]; }
     // Whether a composer may take the next folders. The block the run waits for always may be
     // composed, whatever room the others take.
     bool MayCompose() const {
@@ -156,6 +145,18 @@ class ComposeAhead {
       wanted = 0;
       ready.notify_one();
     }
+    void KeepSpare(Batch& batch) {
+      if (spares.size() >= kMostSpares || batch.text.capacity() > kMostSpareBytes) return;
+      batch.text.clear();
+      batch.ends.clear();
+      spares.push_back(std::move(batch));
+    }
+    Batch TakeSpare() {
+      if (spares.empty()) return {};
+      Batch spare = std::move(spares.back());
+      spares.pop_back();
+      return spare;
+    }
     const Compose compose;
     const FilesOf filesOf;
     std::mutex mutex;
@@ -163,17 +164,58 @@ class ComposeAhead {
     std::condition_variable room;   // a composer waits for the run to come nearer
     std::condition_variable ended;  // the last composer has ended
     const std::size_t folders;
-    std::vector<std::string> blocks;  // of folder i in slot i % kSlots
+    std::vector<Batch> batches;  // batch i in slot i % kSlots
     std::vector<bool> composed;
+    std::vector<Batch> spares;
     std::size_t next = 0;        // the next folder to compose
-    std::size_t runAt = 0;       // the next folder the run takes
-    std::size_t inTurn = 0;      // the blocks from runAt on composed, in a row
+    std::size_t nextBatch = 0;   // the batch that folder begins
+    std::size_t runAt = 0;       // the next folder the run takes a batch for
+    std::size_t runBatch = 0;    // the batch it begins
+    std::size_t turnBatch = 0;   // the first batch from runBatch on not composed
+    std::size_t inTurn = 0;      // the folders of the batches from runBatch to turnBatch
     std::size_t wanted = 0;      // the run sleeps until inTurn reaches it; 0: it does not
-    std::size_t bytesAhead = 0;  // in the blocks composed and not taken
+    std::size_t bytesAhead = 0;  // in the batches composed and not taken
     unsigned waitingForRoom = 0;
     unsigned running = 0;
     std::atomic<bool> cancelled = false;
   };
+
+  // Makes the next batch in turn the one the run holds, the one it held given back; false once
+  // giveUp() held before it came.
+  template <class GiveUp>
+  bool TakeBatch(RunHost& host, GiveUp giveUp) {
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    shared.KeepSpare(held_);
+    held_ = {};
+    taken_ = 0;
+    // Woken for a few batches, not for every one.
+    const std::size_t wanted = std::min(kBatch, shared.folders - shared.runAt);
+    // Or fewer, when the composers have filled the room before those were whole.
+    const auto came = [&] {
+      return shared.inTurn >= wanted || (shared.inTurn > 0 && shared.wanted == 0);
+    };
+    while (shared.inTurn == 0) {
+      if (giveUp()) return false;
+      shared.wanted = wanted;
+      if (!host.TakesEvents()) {
+        shared.ready.wait(lock, came);
+      } else if (!shared.ready.wait_for(lock, kWaitSlice, came) && shared.inTurn == 0) {
+        lock.unlock();
+        host.PumpWhileWaiting();
+        lock.lock();
+      }
+      shared.wanted = 0;
+    }
+    held_ = std::exchange(shared.Slot(shared.runBatch), {});
+    shared.composed[shared.runBatch % kSlots] = false;
+    shared.bytesAhead -= held_.text.size();
+    shared.runAt += held_.ends.size();
+    shared.inTurn -= held_.ends.size();
+    ++shared.runBatch;
+    if (shared.waitingForRoom > 0 && shared.RoomAgain()) shared.room.notify_all();
+    return true;
+  }
 
   // Takes the next folders in turn, a few at a time so that the lock is taken rarely, but
   // not more files than a few thousand at once: their blocks count against the room only
@@ -190,7 +232,6 @@ class ComposeAhead {
   static void Serve(Shared& shared) {
     const auto stopped = [&] { return shared.cancelled.load(std::memory_order_relaxed); };
     LastTimeStamp stamp;
-    std::vector<std::string> taken(kMostFoldersTaken);
     std::unique_lock lock(shared.mutex);
     for (;;) {
       if (!shared.MayCompose()) {
@@ -203,27 +244,29 @@ class ComposeAhead {
       if (stopped() || shared.next >= shared.folders) break;
       const std::size_t first = TakeFolders(shared);
       const std::size_t count = shared.next - first;
+      const std::size_t batch = shared.nextBatch++;
+      Batch composing = shared.TakeSpare();
       lock.unlock();
       for (std::size_t i = 0; i < count && !stopped(); ++i) {
-        taken[i] = std::string();
-        shared.compose(first + i, taken[i], stamp, shared.cancelled);
+        shared.compose(first + i, composing.text, stamp, shared.cancelled);
+        composing.ends.push_back(composing.text.size());
       }
       lock.lock();
       if (stopped()) break;
-      for (std::size_t i = 0; i < count; ++i) {
-        shared.bytesAhead += taken[i].size();
-        shared.Slot(first + i) = std::move(taken[i]);
-        shared.composed[(first + i) % kSlots] = true;
-      }
-      while (shared.runAt + shared.inTurn < shared.folders && shared.inTurn < kSlots &&
-             shared.composed[(shared.runAt + shared.inTurn) % kSlots])
-        ++shared.inTurn;
+      shared.bytesAhead += composing.text.size();
+      shared.Slot(batch) = std::move(composing);
+      shared.composed[batch % kSlots] = true;
+      while (shared.turnBatch < shared.nextBatch && shared.composed[shared.turnBatch % kSlots])
+        shared.inTurn += shared.Slot(shared.turnBatch++).ends.size();
       shared.WakeRun(false);
     }
     if (--shared.running == 0) shared.ended.notify_all();
   }
 
   std::shared_ptr<Shared> shared_;
+  // The batch the run takes its blocks from, and how many it has taken.
+  Batch held_;
+  std::size_t taken_ = 0;
 };
 
 Listing::Listing(Platform& platform, Clipboard& clipboard, RunHost& host,
@@ -260,7 +303,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   buffer_.clear();
   // The room is an economy only: where memory is short, the text grows as it must.
   try {
-    ReserveListing(kListingReserve);
+    buffer_.reserve(kListingReserve);
   } catch (const std::bad_alloc&) {
   }
   unread_.clear();
@@ -308,7 +351,11 @@ void Listing::DoWork(const std::string& Path) {
   const std::size_t common = Path.size();
   // The listing's pages are taken in beside the order, by the workers the walk has left idle.
   if (KeepRunning) PrefillListing(ReserveForLines(walked, Path, V));
-  if (KeepRunning) OrderFolders(Folders, common);
+  std::vector<std::uint32_t> order;
+  if (KeepRunning) order = OrderFolders(walked, common);
+  const auto inTurn = [&](std::size_t k) -> WalkedFolder& {
+    return order.empty() ? Folders[k] : Folders[order[k]];
+  };
 
   const NowTexts now = platform_.CurrentDateTimeTexts();
   buffer_ += kCrLf;
@@ -331,12 +378,13 @@ void Listing::DoWork(const std::string& Path) {
         *pool_, Folders.size(),
         [&](std::size_t index, std::string& block, LastTimeStamp& stamp,
             const std::atomic<bool>& cancelled) {
-          WalkedFolder& folder = Folders[index];
+          WalkedFolder& folder = inTurn(index);
           ComposeBlock(folder, walked.FilesOf(folder), Path, V, block, stamp, cancelled);
         },
-        [&](std::size_t index) -> std::size_t { return Folders[index].fileCount; });
+        [&](std::size_t index) -> std::size_t { return inTurn(index).fileCount; });
   }
-  for (WalkedFolder& F : Folders) {
+  for (std::size_t k = 0; k < Folders.size(); ++k) {
+    WalkedFolder& F = inTurn(k);
     host_.PumpEvents();
     if (!KeepRunning) {
       if (!abandoned_) host_.MessageDisp(kMsgInterrupted);
@@ -351,16 +399,22 @@ void Listing::DoWork(const std::string& Path) {
 }
 
 // Paths are unique, so every sort gives the one order; the window's is the one that yields.
-void Listing::OrderFolders(std::deque<WalkedFolder>& folders, std::size_t common) {
+// Without events the order noted folder by folder in the walk serves, where it could be noted.
+std::vector<std::uint32_t> Listing::OrderFolders(WalkResult& walked, std::size_t common) {
+  std::deque<WalkedFolder>& folders = walked.folders;
   const auto pathOf = [common](const WalkedFolder& folder) {
     return std::string_view(folder.path).substr(common);
   };
   if (host_.TakesEvents()) {
     ShellSortNames(folders, host_, pathOf);
-    return;
+    return {};
   }
+  std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
+  std::deque<std::uint32_t>().swap(walked.below);
+  if (order) return std::move(*order);
   std::sort(folders.begin(), folders.end(),
             [&](const WalkedFolder& a, const WalkedFolder& b) { return pathOf(a) < pathOf(b); });
+  return {};
 }
 
 void Listing::ComposeBlock(const WalkedFolder& folder, FolderReading& files,
@@ -381,7 +435,7 @@ void Listing::ComposeBlock(const WalkedFolder& folder, FolderReading& files,
   for (const FolderEntry& file : folderFiles) room += file.nameSize;
   room += folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(path.size(), entry.size(),
                                                                     volumeLabel.size(), options_));
-  block.reserve(room + room / 8);
+  block.reserve(block.size() + room + room / 8);
   FolderLines lines(path, entry, volumeLabel, options_, platform_, stamp);
   for (const FolderEntry& file : folderFiles) {
     if (cancelled.load(std::memory_order_relaxed)) return;
@@ -408,7 +462,7 @@ void Listing::AppendFolderBlock(WalkedFolder& folder, FolderReading& files,
   EndWithSeparator(shownFolder_);
   host_.DispListFile(shownFolder_);
   // A stop lets the folder finish, so only a close gives up the wait.
-  const std::optional<std::string> block = ahead.Take(host_, [this] { return abandoned_; });
+  const std::optional<std::string_view> block = ahead.Take(host_, [this] { return abandoned_; });
   if (!block) return;
   if (!host_.TakesEvents()) {
     buffer_ += *block;
@@ -445,14 +499,8 @@ std::size_t Listing::ReserveForLines(const WalkResult& walked, const std::string
         folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(folderLength, entry.size(),
                                                                   volumeLabel.size(), options_));
   }
-  ReserveListing(buffer_.size() + kHeaderRoom + room + room / 8);
+  buffer_.reserve(buffer_.size() + kHeaderRoom + room + room / 8);
   return room;
-}
-
-void Listing::ReserveListing(std::size_t bytes) {
-  if (bytes <= buffer_.capacity()) return;
-  buffer_.reserve(bytes);
-  platform_.WillFill(buffer_.data(), buffer_.capacity());
 }
 
 void Listing::PrefillListing(std::size_t bytes) {
@@ -548,6 +596,9 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
 
 void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::size_t slot,
                           WalkResult& Result) {
+  const std::size_t firstFound = Result.folders.size();
+  const bool ordersBelow = !host_.TakesEvents();
+  foundNames_.clear();
   std::size_t taken = 0;
   for (; taken < reading.entries.size() && KeepRunning; ++taken) {
     host_.PumpEvents();
@@ -560,10 +611,13 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
       folder.reserve(Base.size() + name.size());
       folder.append(Base).append(name);
       Result.folders.emplace_back().path = std::move(folder);
+      if (ordersBelow) foundNames_.push_back(name);
     }
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
+  // Before the reading's names move into the walk's stores.
+  if (ordersBelow) OrderBelow(Result, slot, firstFound, foundNames_, platform_.Separator());
   if (reading.error || !reading.unreadEntries.empty()) NoteUnread(Base, reading);
   CollectFiles(reading, Result, slot);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <set>
@@ -94,17 +95,16 @@ class Listing {
   // Gives about the bytes the lines take, never more.
   std::size_t ReserveForLines(const WalkResult& walked, const std::string& entry,
                               const std::string& volumeLabel);
-  // Room in the buffer for bytes in all, the system told that it is soon filled.
-  void ReserveListing(std::size_t bytes);
   // Has the idle workers take in the pages of the next bytes of the buffer.
   void PrefillListing(std::size_t bytes);
   // Orders the files of folder and appends their lines.
   void ListFolderFiles(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                        const std::string& volumeLabel);
-  // Orders the folders by their paths beyond the first common bytes.
-  void OrderFolders(std::deque<WalkedFolder>& folders, std::size_t common);
-  // Orders the files of folder and composes their lines into block, on a worker; stops within
-  // a line once cancelled.
+  // Orders the folders by their paths beyond the first common bytes: either in place, giving
+  // nothing, or by giving their indices in that order.
+  std::vector<std::uint32_t> OrderFolders(WalkResult& walked, std::size_t common);
+  // Orders the files of folder and appends their lines to block, on a worker; stops within a
+  // line once cancelled.
   void ComposeBlock(const WalkedFolder& folder, FolderReading& files, const std::string& entry,
                     const std::string& volumeLabel, std::string& block, LastTimeStamp& stamp,
                     const std::atomic<bool>& cancelled);
@@ -145,7 +145,8 @@ class Listing {
   std::chrono::steady_clock::time_point stoppedAt_;  // the last stop
   std::vector<UnreadFolder> unread_;
   std::size_t unreadInRun_ = 0;
-  std::set<std::string> unreadInEntry_;  // the entry in progress's folders noted so far
+  std::set<std::string> unreadInEntry_;       // the entry in progress's folders noted so far
+  std::vector<std::string_view> foundNames_;  // the subfolders of the reading taken in
 };
 
 }  // namespace ledgerly

@@ -225,6 +225,7 @@ void FolderReadAhead::Cancel() {
     const std::lock_guard lock(queue_->mutex);
     queue_->cancelled.store(true, std::memory_order_relaxed);
     queue_->requests.clear();
+    queue_->CountRequests();
     dropped.swap(queue_->readings);
     queue_->readyInTurn = 0;
   }
@@ -237,6 +238,8 @@ void FolderReadAhead::Serve(const std::shared_ptr<Queue>& shared, Platform& plat
   const ReaderScope reader(platform);
   Queue& queue = *shared;
   const auto stopped = [&] { return queue.cancelled.load(std::memory_order_relaxed); };
+  std::vector<std::string> folders(kMostTaken);
+  std::vector<Outcome<FolderReading>> outcomes(kMostTaken);
   std::unique_lock lock(queue.mutex);
   for (;;) {
     if (queue.requests.empty() && !stopped()) {
@@ -245,19 +248,28 @@ void FolderReadAhead::Serve(const std::shared_ptr<Queue>& shared, Platform& plat
       --queue.sleepingReaders;
     }
     if (stopped()) return;
-    const std::size_t index = queue.nextRequest++;
-    const std::string folder = std::move(queue.requests.front());
-    queue.requests.pop_front();
+    // A few at once only when many wait: a folder slow to read holds up those taken with it.
+    const std::size_t first = queue.nextRequest;
+    const std::size_t count =
+        std::clamp<std::size_t>(queue.requests.size() / kEnoughRequested, 1, kMostTaken);
+    for (std::size_t i = 0; i < count; ++i) {
+      folders[i] = std::move(queue.requests.front());
+      queue.requests.pop_front();
+    }
+    queue.nextRequest += count;
+    queue.CountRequests();
     lock.unlock();
     // A reading under way stops between files once the walk has ended.
-    Outcome<FolderReading> outcome = Outcome<FolderReading>::Of(
-        [&] { return platform.ReadFolder(folder, lookUpFiles, queue.cancelled); });
+    for (std::size_t i = 0; i < count; ++i)
+      outcomes[i] = Outcome<FolderReading>::Of(
+          [&] { return platform.ReadFolder(folders[i], lookUpFiles, queue.cancelled); });
     lock.lock();
     if (stopped()) {
       lock.unlock();
-      return;  // the reading is dropped without the lock
+      return;  // the readings are dropped without the lock
     }
-    queue.readings[index - queue.first] = std::move(outcome);
+    for (std::size_t i = 0; i < count; ++i)
+      queue.readings[first + i - queue.first] = std::move(outcomes[i]);
     while (queue.readyInTurn < queue.readings.size() && queue.readings[queue.readyInTurn])
       ++queue.readyInTurn;
     if (queue.wanted != 0 && queue.readyInTurn >= queue.wanted) {

@@ -222,7 +222,6 @@ class AwaitingPlatform : public Platform {
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
   LocalTime ToLocalTime(UtcTime utc) override { return platform_.ToLocalTime(utc); }
   NowTexts CurrentDateTimeTexts() override { return platform_.CurrentDateTimeTexts(); }
-  void WillFill(char* data, std::size_t size) override { platform_.WillFill(data, size); }
   void Prefill(char* data, std::size_t size) override { platform_.Prefill(data, size); }
 
  private:
@@ -250,6 +249,13 @@ class FolderReadAhead {
   static constexpr std::size_t kWindow = 4096;
   // The most readings a waiting walk lets come before it is woken.
   static constexpr std::size_t kMostBatch = 128;
+  // While this many requests wait for a reader, the few folders found meanwhile wait to be
+  // requested with more: the queue's lock is taken once for them all. A reader takes several
+  // requests at once only while more than this wait.
+  static constexpr std::size_t kEnoughRequested = 256;
+  static constexpr std::size_t kFewestAsked = 32;
+  // The most requests a reader takes at once, when there are many to take.
+  static constexpr std::size_t kMostTaken = 4;
 
   FolderReadAhead(Platform& platform, WorkerPool& pool, bool lookUpFiles);
   // What was read ahead is dropped.
@@ -268,8 +274,12 @@ class FolderReadAhead {
     if (pool_.RunsInline()) return;
     const std::size_t last = std::min(found, taken_ + kWindow + 1);
     if (requested_ >= last) return;
+    if (last - requested_ < kFewestAsked &&
+        queue_->requestsLeft.load(std::memory_order_relaxed) >= kEnoughRequested)
+      return;
     const std::lock_guard lock(queue_->mutex);
     for (; requested_ < last; ++requested_) queue_->requests.emplace_back(pathOf(requested_));
+    queue_->CountRequests();
     queue_->readings.resize(requested_ - queue_->first);
     queue_->WakeReaders();
   }
@@ -283,7 +293,9 @@ class FolderReadAhead {
     std::condition_variable work;      // a reader waits for a request
     std::condition_variable ready;     // the walk waits for its readings
     std::deque<std::string> requests;  // the folders no reader took yet, in their order
-    std::size_t nextRequest = 0;       // the index of requests.front()
+    // Their count, set under the lock, looked at without it.
+    std::atomic<std::size_t> requestsLeft = 0;
+    std::size_t nextRequest = 0;  // the index of requests.front()
     // The readings from index first on, each slot made before its folder was requested, so
     // that a reader's result takes no memory: running out of it there would end the program.
     std::deque<std::optional<Outcome<FolderReading>>> readings;
@@ -293,6 +305,7 @@ class FolderReadAhead {
     unsigned sleepingReaders = 0;
     std::atomic<bool> cancelled = false;
 
+    void CountRequests() { requestsLeft.store(requests.size(), std::memory_order_relaxed); }
     void WakeReaders() {
       if (sleepingReaders == 0 || requests.empty()) return;
       if (requests.size() >= sleepingReaders)
@@ -313,6 +326,8 @@ class FolderReadAhead {
   std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
   std::size_t requested_ = 0;
   std::size_t taken_ = 0;
+  // Readings in turn taken from the queue at once, the walk's own until it takes them in.
+  std::deque<Outcome<FolderReading>> inTurn_;
 };
 
 template <class GiveUp>
@@ -321,7 +336,7 @@ bool FolderReadAhead::WaitForReadings(std::unique_lock<std::mutex>& lock, RunHos
   Queue& queue = *queue_;
   // Woken for every reading, the walk would cost each folder two switches of thread; woken
   // for a batch, it still leaves the readers work while it takes the batch in.
-  const std::size_t outstanding = requested_ - taken_;
+  const std::size_t outstanding = requested_ - taken_ - inTurn_.size();
   const std::size_t batch = std::clamp<std::size_t>(outstanding / 8, 1, kMostBatch);
   const auto came = [&] { return queue.readyInTurn >= batch; };
   const auto nextCame = [&] { return queue.readyInTurn > 0; };
@@ -350,14 +365,18 @@ std::optional<FolderReading> FolderReadAhead::Next(std::size_t found, PathOf pat
   // No thread to read ahead: the walk reads itself.
   if (pool_.RunsInline()) return platform_.ReadFolder(pathOf(taken_++), lookUpFiles_);
   Ask(found, pathOf);
-  std::unique_lock lock(queue_->mutex);
-  if (queue_->readyInTurn == 0 && !WaitForReadings(lock, host, giveUp)) return std::nullopt;
-  Queue& queue = *queue_;
-  Outcome<FolderReading> outcome = std::move(*queue.readings.front());
-  queue.readings.pop_front();
-  ++queue.first;
-  --queue.readyInTurn;
-  lock.unlock();
+  if (inTurn_.empty()) {
+    std::unique_lock lock(queue_->mutex);
+    if (queue_->readyInTurn == 0 && !WaitForReadings(lock, host, giveUp)) return std::nullopt;
+    // Every reading in turn at once: the lock the readers share is taken once for them all.
+    Queue& queue = *queue_;
+    for (; queue.readyInTurn > 0; --queue.readyInTurn, ++queue.first) {
+      inTurn_.push_back(std::move(*queue.readings.front()));
+      queue.readings.pop_front();
+    }
+  }
+  Outcome<FolderReading> outcome = std::move(inTurn_.front());
+  inTurn_.pop_front();
   ++taken_;
   return std::move(outcome).Get();
 }

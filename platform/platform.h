@@ -146,11 +146,9 @@ class Platform {
   virtual NowTexts CurrentDateTimeTexts() = 0;
 
   // The memory from data on, size bytes, is about to be written through, soon and in one go
-  // (the listing's text): the system may back it with large pages, so that filling it costs a
-  // fault per few megabytes rather than per few kilobytes. A hint only.
-  virtual void WillFill(char* /*data*/, std::size_t /*size*/) {}
-  // The pages of that memory are taken from the system now, their contents untouched, so that
-  // writing them later costs no fault. Safe from any thread, on parts of the memory at once.
+  // (the listing's text): its pages are taken from the system now, their contents untouched, so
+  // that writing them later costs no fault. Safe from any thread, on parts of the memory at
+  // once. A hint only.
   virtual void Prefill(char* /*data*/, std::size_t /*size*/) {}
 
   // A call the engine makes on a thread of its own marks the platform in use for as long as it

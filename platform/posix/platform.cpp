@@ -283,10 +283,6 @@ FolderReading PosixPlatform::ReadFolder(std::string_view folder, bool lookUpFile
   return reading;
 }
 
-void PosixPlatform::WillFill(char* data, std::size_t size) {
-  AdviseWholePages(data, size, MADV_HUGEPAGE);
-}
-
 void PosixPlatform::Prefill(char* data, std::size_t size) {
   AdviseWholePages(data, size, MADV_POPULATE_WRITE);
 }

@@ -41,7 +41,6 @@ class PosixPlatform : public Platform {
   std::string VolumeRoot(std::string_view path) override;
   std::string VolumeLabel(std::string_view root) override;
   std::optional<DiskSpace> DriveSpace(std::string_view path) override;
-  void WillFill(char* data, std::size_t size) override;
   void Prefill(char* data, std::size_t size) override;
   LocalTime ToLocalTime(UtcTime utc) override;
   NowTexts CurrentDateTimeTexts() override;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -151,6 +155,77 @@ TEST(CollectFiles, KeepsEachFoldersFilesTogetherAndNeverGrowsAStore) {
       EXPECT_EQ(file.size, i);
     }
   }
+}
+
+// A walk of a tree whose subfolders in each folder are named by names(depth), breadth first
+// below "C:\\x\\" as the run walks, each folder's order noted as the run notes it.
+template <class Names>
+WalkResult WalkNoting(std::size_t depth, Names names) {
+  WalkResult walked;
+  walked.folders.emplace_back().path = "C:\\x\\";
+  std::vector<std::size_t> depths = {0};
+  for (std::size_t slot = 0; slot < walked.folders.size(); ++slot) {
+    if (depths[slot] == depth) continue;
+    const std::vector<std::string> found = names(depths[slot]);
+    const std::size_t first = walked.folders.size();
+    std::string base = walked.folders[slot].path;
+    if (base.back() != '\\') base += '\\';
+    for (const std::string& name : found) {
+      walked.folders.emplace_back().path = base + name;
+      depths.push_back(depths[slot] + 1);
+    }
+    const std::vector<std::string_view> views(found.begin(), found.end());
+    OrderBelow(walked, slot, first, views, '\\');
+  }
+  return walked;
+}
+
+std::vector<std::string> PathsOf(const std::deque<WalkedFolder>& folders) {
+  std::vector<std::string> paths;
+  for (const WalkedFolder& folder : folders) paths.push_back(folder.path);
+  return paths;
+}
+
+// Names that run on past a sibling's with a byte below the separator ("a-") or above it ("a_"),
+// bytes above 127, names of one byte and prefixes of one another: the order noted folder by
+// folder is the order of the whole paths, as a sort of them gives it.
+TEST(FoldersInPathOrder, IsTheOrderOfASortOfTheWholePaths) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    WalkResult walked = WalkNoting(3, [&](std::size_t) {
+      std::vector<std::string> names;
+      const std::size_t count = random() % 5;
+      while (names.size() < count) {
+        std::string name(1 + random() % 3, ' ');
+        for (char& c : name)
+          c = static_cast<char>(
+              "a-_[]\xe3"
+              "A0"[random() % 8]);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      }
+      return names;
+    });
+    std::vector<std::string> expected = PathsOf(walked.folders);
+    std::sort(expected.begin(), expected.end());
+    const std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
+    ASSERT_TRUE(order.has_value());
+    std::vector<std::string> ordered;
+    for (const std::uint32_t index : *order) ordered.push_back(walked.folders[index].path);
+    ASSERT_EQ(ordered, expected);
+  }
+}
+
+TEST(FoldersInPathOrder, IsNotToldWhenANameHoldsTheSeparatorOrAFolderWentUnnoted) {
+  EXPECT_FALSE(FoldersInPathOrder(WalkNoting(2, [](std::size_t) {
+                 return std::vector<std::string>{"a", "b\\c"};
+               })).has_value());
+  WalkResult unnoted = WalkNoting(1, [](std::size_t) { return std::vector<std::string>{"a"}; });
+  unnoted.folders.emplace_back().path = "C:\\x\\b";
+  EXPECT_FALSE(FoldersInPathOrder(unnoted).has_value());
+  EXPECT_TRUE(FoldersInPathOrder(WalkNoting(0, [](std::size_t) {
+                return std::vector<std::string>{};
+              })).has_value());
 }
 
 TEST(CutAtTerminator, CutsAtTheFirstMarkerOnly) {

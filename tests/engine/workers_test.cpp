@@ -106,6 +106,9 @@ void MakeTree(FakePlatform& fs) {
     for (int b = 0; b < 3; ++b)
       fs.AddFile(top + "\\s" + std::to_string(b) + "\\g.txt", b, {1'200'000'000 + b, 0});
   }
+  // Siblings running on past "d1" with a byte below the separator and one above it.
+  fs.AddFile("C:\\x\\d1-\\e.txt", 3);
+  fs.AddFile("C:\\x\\d1]\\s0\\e.txt", 4);
   fs.FailReading("C:\\x\\d2\\s1", 0, std::make_error_code(std::errc::permission_denied));
   fs.FailReading("C:\\x\\d4", 1, std::make_error_code(std::errc::io_error));
   fs.AddFile("C:\\y\\h.txt", 7);
@@ -117,14 +120,19 @@ TEST(Workers, AnyNumberOfReadersGivesTheSameTextAndUnreadFolders) {
   FakeHost oneHost;
   const RunResult one = RunWith(fs, oneHost, 1, {"C:\\x\\", "C:\\y\\"});
   ASSERT_EQ(one.unread.size(), 2u);
-  for (unsigned readers : {2u, 3u, 8u}) {
-    SCOPED_TRACE(readers);
-    FakeHost host;
-    const RunResult many = RunWith(fs, host, readers, {"C:\\x\\", "C:\\y\\"});
-    EXPECT_EQ(many.text, one.text);
-    EXPECT_EQ(many.unread, one.unread);
-    EXPECT_EQ(many.messages, one.messages);
-    EXPECT_EQ(fs.ReadsUnderWay(), 0);
+  // A host without events has the folders ordered as the walk noted them, not by a sort.
+  for (const bool takesEvents : {true, false}) {
+    for (unsigned readers : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE(std::to_string(readers) +
+                   " readers, host taking events: " + std::to_string(takesEvents));
+      FakeHost host;
+      host.takesEvents = takesEvents;
+      const RunResult many = RunWith(fs, host, readers, {"C:\\x\\", "C:\\y\\"});
+      EXPECT_EQ(many.text, one.text);
+      EXPECT_EQ(many.unread, one.unread);
+      EXPECT_EQ(many.messages, one.messages);
+      EXPECT_EQ(fs.ReadsUnderWay(), 0);
+    }
   }
 }
 

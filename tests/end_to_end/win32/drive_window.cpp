@@ -6,7 +6,9 @@
 //                                 into OUT_FILE (UTF-8, as read), the message left up; without
 //                                 OUT_FILE the clipboard is left unread
 //   drive_window move-message     puts the message below the window, which it would cover
-//   drive_window dismiss          OK on the message; waits until the options panel is back
+//   drive_window dismiss [OUT_FILE]   the message's text into OUT_FILE (UTF-8) when given,
+//                                 then OK on it; waits until the options panel is back and
+//                                 prints when the message went and when the panel was back
 //   drive_window answer OUT_FILE  the message's text into OUT_FILE (UTF-8), then OK on it;
 //                                 waits until that message is gone
 //   drive_window click CAPTION    the window's button of that caption, clicked; waits for
@@ -53,9 +55,13 @@ using ledgerly::testing::WaitFor;
 using ledgerly::win32::Utf8;
 using ledgerly::win32::Wide;
 
-bool WaitUntil(const std::function<bool()>& done) {
-  return WaitFor([&] { return done() ? GetDesktopWindow() : nullptr; }) != nullptr;
+bool WaitUntil(const std::function<bool()>& done, DWORD poll_ms = 50) {
+  return WaitFor([&] { return done() ? GetDesktopWindow() : nullptr; }, poll_ms) != nullptr;
 }
+
+// For a step that is timed: short enough to see a change within about a millisecond, and
+// asking only the system, so the looking does not hold up the window's thread.
+constexpr DWORD kTimedPollMs = 1;
 
 HWND TopLevel(const std::wstring& title, const wchar_t* className = nullptr) {
   HWND found = nullptr;
@@ -66,20 +72,25 @@ HWND TopLevel(const std::wstring& title, const wchar_t* className = nullptr) {
   return found;
 }
 
+enum class Shown { kOnly, kOrHidden };
+
 struct Search {
   std::wstring className;
   std::wstring text;
+  Shown shown;
   HWND found = nullptr;
 };
 
-// A visible descendant of top with that class (any case) and caption.
-HWND Descendant(HWND top, const std::wstring& className, const std::wstring& text) {
-  Search search{className, text};
+// A descendant of top with that class (any case) and caption, a visible one unless asked.
+HWND Descendant(HWND top, const std::wstring& className, const std::wstring& text,
+                Shown shown = Shown::kOnly) {
+  Search search{className, text, shown};
   EnumChildWindows(
       top,
       [](HWND child, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
-        if (Visible(child) && _wcsicmp(ClassOf(child).c_str(), s->className.c_str()) == 0 &&
+        if ((s->shown == Shown::kOrHidden || Visible(child)) &&
+            _wcsicmp(ClassOf(child).c_str(), s->className.c_str()) == 0 &&
             TextOf(child) == s->text) {
           s->found = child;
           return FALSE;
@@ -215,16 +226,43 @@ int MoveMessage() {
              : Fail("the message did not move");
 }
 
-int Dismiss() {
+// Milliseconds since `from`.
+double MsSince(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The options panel is back: Start shows and takes clicks, the run's panel with STOP is gone.
+bool OptionsPanelShown(HWND start, HWND stop) {
+  return Visible(start) && IsWindowEnabled(start) != 0 && !Visible(stop);
+}
+
+// The closing message's OK gives the options panel back. Both times are printed, from the OK
+// on, as the driver sees them: the message's going, then the panel's return.
+int Dismiss(const std::wstring* out_file) {
   const HWND box = WaitFor(MessageBox);
   if (box == nullptr) return Fail("no message");
+  const HWND main = MainWindow();
+  if (main == nullptr) return Fail("no window titled Ledgerly Ver 2.7");
+  // Found while the run's panel hides them, so the timed wait asks nothing of the window.
+  const HWND start = Descendant(main, L"Button", L"Start", Shown::kOrHidden);
+  const HWND stop = Descendant(main, L"Button", L"STOP", Shown::kOrHidden);
+  if (start == nullptr || stop == nullptr) return Fail("the window has no Start or no STOP");
+  if (out_file != nullptr) {
+    if (const int failed = WriteText(*out_file, Utf8(MessageText(box)))) return failed;
+  }
   const HWND ok = GetDlgItem(box, IDOK);
   if (ok == nullptr) return Fail("the message has no OK button");
+  const auto clicked = std::chrono::steady_clock::now();
   PostMessageW(ok, BM_CLICK, 0, 0);
-  if (!WaitUntil([&] { return !IsWindow(box); })) return Fail("the message stayed up");
-  const HWND main = WaitFor(MainWindow);
-  if (main == nullptr || WaitFor([&] { return Descendant(main, L"Button", L"Start"); }) == nullptr)
+  if (!WaitUntil([&] { return !IsWindow(box); }, kTimedPollMs))
+    return Fail("the message stayed up");
+  const double messageGone = MsSince(clicked);
+  if (!WaitUntil([&] { return OptionsPanelShown(start, stop); }, kTimedPollMs))
     return Fail("the options panel did not come back");
+  std::printf(
+      "dismissed: the message went %.1f ms and the options panel was back %.1f ms after "
+      "the OK\n",
+      messageGone, MsSince(clicked));
   return 0;
 }
 
@@ -247,13 +285,6 @@ bool EndsInTime(const ledgerly::win32::UniqueHandle& process) {
   return WaitForSingleObject(process.get(), ledgerly::testing::kWindowDeadlineMs) == WAIT_OBJECT_0;
 }
 
-// Milliseconds since `from`.
-long long MsSince(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               from)
-      .count();
-}
-
 // The close box ends the program: its window goes, then its process. Both times are printed,
 // from the close on, as the driver sees them (its own start and end as a Wine program aside).
 int Close() {
@@ -264,9 +295,9 @@ int Close() {
   const auto closed = std::chrono::steady_clock::now();
   PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
   if (!WaitUntil([&] { return !IsWindow(main); })) return Fail("the window stayed");
-  const long long windowGone = MsSince(closed);
+  const double windowGone = MsSince(closed);
   if (!EndsInTime(process)) return Fail("the program did not end");
-  std::printf("closed: the window went %lld ms and the process %lld ms after the close\n",
+  std::printf("closed: the window went %.0f ms and the process %.0f ms after the close\n",
               windowGone, MsSince(closed));
   return 0;
 }
@@ -433,7 +464,7 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"add" && args.size() == 2) return Add(args[1]);
   if (step == L"start" && args.size() <= 2) return Start(args.size() == 2 ? &args[1] : nullptr);
   if (step == L"move-message") return MoveMessage();
-  if (step == L"dismiss") return Dismiss();
+  if (step == L"dismiss" && args.size() <= 2) return Dismiss(args.size() == 2 ? &args[1] : nullptr);
   if (step == L"answer" && args.size() == 2) return Answer(args[1]);
   if (step == L"click" && args.size() == 2) return ClickButton(args[1]);
   if (step == L"quit") return Quit();
@@ -448,6 +479,6 @@ int wmain(int argc, wchar_t** argv) {
   if (step == L"geometry-with-tooltip") return GeometryWithToolTip();
   if (step == L"dump" && args.size() == 2) return Dump(args[1]);
   return Fail(
-      "usage: drive_window add FOLDER | start [OUT_FILE] | move-message | dismiss | "
+      "usage: drive_window add FOLDER | start [OUT_FILE] | move-message | dismiss [OUT_FILE] | "
       "answer OUT_FILE | click CAPTION | quit | close | end-session | clipboard OUT_FILE");
 }

@@ -4,7 +4,9 @@
 # build) that never answers it.
 #   close  the close box while the run's reading is held;
 #   stop   STOP while it is held gives both messages and the options panel back, and Start
-#          starts a run again, which STOP ends the same way; then the close box.
+#          starts a run again, which STOP ends the same way; then the close box. The driver
+#          prints, for each run, how long the panel took to come back after the closing
+#          message's OK (for the benchmark's notes; nothing here judges it).
 # Either way the process is gone all the same, with status 0, and the reading ended because it
 # went. Runs in the X server and Wine prefix of x_and_prefix.sh.
 # Usage: held_read_end_to_end.sh close|stop WINE_RUN LEDGERLY_EXE DRIVE_WINDOW_EXE HELD_FS WORK
@@ -85,16 +87,18 @@ reading_held() { [ "$(cat "$status" 2>/dev/null)" = held ]; }
 "$wine_run" "$drive" click Start || fail "Start"
 wait_until "$deadline" reading_held || fail "the run's reading of the held folder never came"
 
-# The message's text, as the driver wrote it, against the one expected.
-answer() {
-  "$wine_run" "$drive" answer "$(windows_path "$work/message.txt")" || fail "answering $2"
-  [ "$(cat "$work/message.txt")" = "$1" ] || fail "$2 was \"$(cat "$work/message.txt")\""
+# STEP (answer, or dismiss, which waits for the options panel and prints how long it took)
+# on a message, whose text, as the driver wrote it, is checked against the one expected.
+check_message() {
+  "$wine_run" "$drive" "$1" "$(windows_path "$work/message.txt")" || fail "answering $3"
+  [ "$(cat "$work/message.txt")" = "$2" ] || fail "$3 was \"$(cat "$work/message.txt")\""
 }
 # STOP while the reading is held: both messages, then the options panel and the focus on Start.
 stop_both_messages() {
   "$wine_run" "$drive" click STOP || fail "STOP ($1)"
-  answer '処理を中断しました。' "the message of the stop ($1)"
-  answer $'ファイル名のリストを\r\nクリップ・ボードに転送しました。' "the closing message ($1)"
+  check_message answer '処理を中断しました。' "the message of the stop ($1)"
+  check_message dismiss $'ファイル名のリストを\r\nクリップ・ボードに転送しました。' \
+    "the closing message ($1)"
   "$wine_run" "$drive" focus Start || fail "the options panel after the stop ($1)"
   reading_held || fail "the reading was no longer held after the stop ($1)"
 }

@@ -32,13 +32,14 @@ inline std::wstring ClassOf(HWND window) {
 
 inline bool Visible(HWND window) { return IsWindowVisible(window) != 0; }
 
-// Waits until found gives a window; null once the deadline has passed.
-inline HWND WaitFor(const std::function<HWND()>& found) {
+// Waits until found gives a window, looking again every poll_ms; null once the deadline has
+// passed.
+inline HWND WaitFor(const std::function<HWND()>& found, DWORD poll_ms = 50) {
   const ULONGLONG deadline = GetTickCount64() + kWindowDeadlineMs;
   for (;;) {
     if (const HWND window = found()) return window;
     if (GetTickCount64() > deadline) return nullptr;
-    Sleep(50);
+    Sleep(poll_ms);
   }
 }
 
