@@ -1,14 +1,21 @@
 // Readers with descriptor tables of their own: a real tree lists the same for every reader count,
-// over entries that follow one another, and no reader keeps open what the process closed or what
-// a run's entries opened once they have ended.
+// over entries that follow one another, and where the kernel refuses a step they need; no reader
+// keeps open what the process closed or what a run's entries opened once they have ended.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +61,20 @@ bool OwnTablesAllowed() {
   return allowed;
 }
 
+// Has the kernel refuse the system call number with error for the calling thread and the threads
+// it starts from now on; false when it cannot be had here.
+bool RefuseForThisThread(long number, int error) {
+  sock_filter steps[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(steps)), steps};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
 // What each thread of the process has open: per thread, the targets of its descriptors.
 std::vector<std::vector<std::filesystem::path>> OpenPerThread() {
   std::vector<std::vector<std::filesystem::path>> threads;
@@ -79,6 +100,38 @@ TEST(ReaderTables, EveryReaderCountListsTheSameOverEntriesThatFollowOneAnother) 
   for (const unsigned readers : {2u, 3u, 8u}) {
     SCOPED_TRACE(std::to_string(readers) + " readers");
     EXPECT_EQ(ListWith(platform, readers, entries), alone);
+  }
+}
+
+// Each step a reader's table of its own takes, refused as a kernel without it or a filter would:
+// the readers keep the process's table, and the listing is the same.
+TEST(ReaderTables, WhereAStepIsRefusedReadersKeepTheSharedTableAndListTheSame) {
+  TempTree tree;
+  FillTree(tree);
+  PosixPlatform platform;
+  const std::vector<std::string> entries = {tree.Entry() + "one/", tree.Entry() + "two/"};
+  const std::string expected = ListWith(platform, 1, entries);
+  const struct {
+    const char* name;
+    long number;
+    int error;
+  } refusals[] = {
+      {"pidfd_open, ENOSYS", SYS_pidfd_open, ENOSYS},
+      {"pidfd_getfd, EPERM", SYS_pidfd_getfd, EPERM},
+      {"close_range, ENOSYS", SYS_close_range, ENOSYS},
+      {"close_range, EPERM", SYS_close_range, EPERM},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    // The filter holds for the thread that makes the listing and the readers it starts only.
+    bool filtered = false;
+    std::thread([&] {
+      filtered = RefuseForThisThread(refusal.number, refusal.error);
+      if (!filtered) return;
+      EXPECT_FALSE(OwnTablesAllowed());
+      EXPECT_EQ(ListWith(platform, 4, entries), expected);
+    }).join();
+    if (!filtered) GTEST_SKIP() << "no seccomp filter can be had here";
   }
 }
 
