@@ -523,8 +523,14 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
   host_.DispListFile(folder.path);
   const std::span<FolderEntry> folderFiles(files.entries.data() + folder.firstFile,
                                            folder.fileCount);
-  ShellSortNames(folderFiles, host_,
-                 [&files](const FolderEntry& file) { return files.Name(file); });
+  const auto nameOf = [&files](const FolderEntry& file) { return files.Name(file); };
+  // Names are unique in a folder: without events any sort gives the order of the one that
+  // yields.
+  if (host_.TakesEvents())
+    ShellSortNames(folderFiles, host_, nameOf);
+  else
+    std::sort(folderFiles.begin(), folderFiles.end(),
+              [&](const FolderEntry& a, const FolderEntry& b) { return nameOf(a) < nameOf(b); });
   FolderLines lines(folder.path, entry, volumeLabel, options_, platform_, lastStamp_);
   for (const FolderEntry& file : folderFiles) {
     // One yield per line, so that a folder of a million files is composed in slices. A close
