@@ -37,6 +37,15 @@ constexpr std::chrono::seconds kCallsAfterStop(1);
 // The most files of a folder whose lines are composed beside the run.
 constexpr std::size_t kMostFilesComposedAside = std::size_t{1} << 16;
 
+// Orders a folder's files by name without yielding. Names are unique in a folder: any sort gives
+// the order of the one that yields.
+void SortFilesByName(std::span<FolderEntry> folderFiles, const FolderReading& files) {
+  std::sort(folderFiles.begin(), folderFiles.end(),
+            [&files](const FolderEntry& a, const FolderEntry& b) {
+              return files.Name(a) < files.Name(b);
+            });
+}
+
 // Brackets the listing of one entry for the platform, however the listing ends.
 class EntryScope {
  public:
@@ -426,11 +435,7 @@ void Listing::ComposeBlock(const WalkedFolder& folder, FolderReading& files,
   EndWithSeparator(path);
   const std::span<FolderEntry> folderFiles(files.entries.data() + folder.firstFile,
                                            folder.fileCount);
-  // Names are unique in a folder: any sort gives the order the run's own would.
-  std::sort(folderFiles.begin(), folderFiles.end(),
-            [&files](const FolderEntry& a, const FolderEntry& b) {
-              return files.Name(a) < files.Name(b);
-            });
+  SortFilesByName(folderFiles, files);
   std::size_t room = 0;
   for (const FolderEntry& file : folderFiles) room += file.nameSize;
   room += folder.fileCount * (kCrLf.size() + FileLineRoomBeyondName(path.size(), entry.size(),
@@ -523,14 +528,11 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
   host_.DispListFile(folder.path);
   const std::span<FolderEntry> folderFiles(files.entries.data() + folder.firstFile,
                                            folder.fileCount);
-  const auto nameOf = [&files](const FolderEntry& file) { return files.Name(file); };
-  // Names are unique in a folder: without events any sort gives the order of the one that
-  // yields.
   if (host_.TakesEvents())
-    ShellSortNames(folderFiles, host_, nameOf);
+    ShellSortNames(folderFiles, host_,
+                   [&files](const FolderEntry& file) { return files.Name(file); });
   else
-    std::sort(folderFiles.begin(), folderFiles.end(),
-              [&](const FolderEntry& a, const FolderEntry& b) { return nameOf(a) < nameOf(b); });
+    SortFilesByName(folderFiles, files);
   FolderLines lines(folder.path, entry, volumeLabel, options_, platform_, lastStamp_);
   for (const FolderEntry& file : folderFiles) {
     // One yield per line, so that a folder of a million files is composed in slices. A close
