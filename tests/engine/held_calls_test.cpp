@@ -103,8 +103,14 @@ TEST(HeldCalls, AStopGoesOnWithoutTheHeldCallAndTheNextEntryIsAnsweredAtOnce) {
     GateHost host(gate);
     Listing listing(fs, clipboard, host, ListingOptions{});
     long waitsAfterStop = 0;
+    bool stopped = false;
     host.onWait = [&](long) {
-      if (gate.Waiting() == 1) listing.RequestStop();
+      // One stop, in the first entry: the call stays held through the next entry, whose own
+      // waits (a reader slow to be scheduled) must not stop it too.
+      if (gate.Waiting() == 1 && !stopped) {
+        stopped = true;
+        listing.RequestStop();
+      }
       if (host.messages.empty() && gate.Waiting() > 0 && ++waitsAfterStop == kWaitsGivenUp)
         gate.Release();
     };
