@@ -115,7 +115,8 @@ class ComposeAhead {
   static constexpr std::size_t kMostFoldersTaken = 16;
   static constexpr std::size_t kMostFilesTaken = 4096;
   // Each batch holds a folder at least, and a composer takes folders only below runAt + kAhead:
-  // the batches not yet taken fit in a ring of this many, whatever the number of folders.
+  // the batches not yet taken fit in a ring of this many, whatever the number of folders, and
+  // in one of a slot per folder when there are fewer.
   static constexpr std::size_t kSlots = kAhead + kMostFoldersTaken;
   // The batches the run has taken kept for the composers to fill again, the larger ones let go.
   static constexpr std::size_t kMostSpares = 16;
@@ -132,9 +133,11 @@ class ComposeAhead {
         : compose(std::move(compose)),
           filesOf(std::move(filesOf)),
           folders(folders),
-          batches(kSlots),
-          composed(kSlots) {}
-    Batch& Slot(std::size_t batch) { return batches[batch % kSlots]; }
+          batches(std::clamp<std::size_t>(folders, 1, kSlots)) {}
+    Batch& Slot(std::size_t batch) { return batches[batch % batches.size()]; }
+    // A batch is composed from the moment it is stored until the run takes it: it holds a
+    // folder's block at least.
+    bool Composed(std::size_t batch) { return !Slot(batch).ends.empty(); }
     // Whether a composer may take the next folders. The block the run waits for always may be
     // composed, whatever room the others take.
     bool MayCompose() const {
@@ -173,8 +176,7 @@ class ComposeAhead {
     std::condition_variable room;   // a composer waits for the run to come nearer
     std::condition_variable ended;  // the last composer has ended
     const std::size_t folders;
-    std::vector<Batch> batches;  // batch i in slot i % kSlots
-    std::vector<bool> composed;
+    std::vector<Batch> batches;  // batch i in slot i % batches.size()
     std::vector<Batch> spares;
     std::size_t next = 0;        // the next folder to compose
     std::size_t nextBatch = 0;   // the batch that folder begins
@@ -217,7 +219,6 @@ class ComposeAhead {
       shared.wanted = 0;
     }
     held_ = std::exchange(shared.Slot(shared.runBatch), {});
-    shared.composed[shared.runBatch % kSlots] = false;
     shared.bytesAhead -= held_.text.size();
     shared.runAt += held_.ends.size();
     shared.inTurn -= held_.ends.size();
@@ -264,8 +265,7 @@ class ComposeAhead {
       if (stopped()) break;
       shared.bytesAhead += composing.text.size();
       shared.Slot(batch) = std::move(composing);
-      shared.composed[batch % kSlots] = true;
-      while (shared.turnBatch < shared.nextBatch && shared.composed[shared.turnBatch % kSlots])
+      while (shared.turnBatch < shared.nextBatch && shared.Composed(shared.turnBatch))
         shared.inTurn += shared.Slot(shared.turnBatch++).ends.size();
       shared.WakeRun(false);
     }
