@@ -48,7 +48,7 @@ bool PathBefore(std::string_view a, bool aBelow, std::string_view b, bool bBelow
   return bBelow && static_cast<unsigned char>(a[common]) < separator;
 }
 
-// Event indices are twice the folders' indices, and the order's end marks a position as done.
+// Event indices are twice the folders' indices: both fit in 32 bits up to this many folders.
 constexpr std::size_t kMostOrderedFolders = std::numeric_limits<std::uint32_t>::max() / 2;
 
 }  // namespace
