@@ -405,6 +405,18 @@ void Listing::DoWork(const std::string& Path) {
       ListFolderFiles(F, walked.FilesOf(F), Path, V);
   }
   buffer_ += kCrLf;
+  // The composers read the walk: they end before it goes.
+  ahead.reset();
+  LetGoAside(std::move(walked));
+}
+
+// The walk of a huge tree holds hundreds of stores and the files of millions of lines: freed on
+// the run's thread, it held the window 40 to 55 ms under Wine. The workers are idle by now; one
+// that is not (a reading a stop left under way) takes it once free, or the pool lets it go as
+// it ends.
+void Listing::LetGoAside(WalkResult walked) {
+  auto held = std::make_shared<WalkResult>(std::move(walked));
+  pool_->Submit([held = std::move(held)]() mutable { held.reset(); });
 }
 
 // Paths are unique, so every sort gives the one order; the window's is the one that yields.

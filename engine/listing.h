@@ -116,6 +116,8 @@ class Listing {
   // The text made ready for the clipboard on a thread of its own while the host pumps; nothing
   // when the run was abandoned meanwhile, which stops the preparing.
   std::unique_ptr<Clipboard::Prepared> PrepareForClipboard(std::string text);
+  // Gives the walk's memory back on a worker, so that the run's thread does not wait for it.
+  void LetGoAside(WalkResult walked);
   void EndWithSeparator(std::string& path) const;
   std::string WithSeparator(std::string_view path) const;
   void NoteUnread(const std::string& folder, const FolderReading& reading);
