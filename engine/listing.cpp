@@ -27,6 +27,9 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+// What a clipboard that takes the text in pieces is handed at a time: small enough to stay in
+// the cache as it is filled.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 // The header lines of one entry and the line break that ends it, with room to spare.
 constexpr std::size_t kHeaderRoom = 4096;
 
@@ -312,7 +315,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   buffer_.clear();
   // The room is an economy only: where memory is short, the text grows as it must.
   try {
-    buffer_.reserve(kListingReserve);
+    if (!clipboard_.TakesPieces()) buffer_.reserve(kListingReserve);
   } catch (const std::bad_alloc&) {
   }
   unread_.clear();
@@ -359,7 +362,7 @@ void Listing::DoWork(const std::string& Path) {
   // Every path starts with the entry's: only what follows it is compared.
   const std::size_t common = Path.size();
   // The listing's pages are taken in beside the order, by the workers the walk has left idle.
-  if (KeepRunning) PrefillListing(ReserveForLines(walked, Path, V));
+  if (KeepRunning && !clipboard_.TakesPieces()) PrefillListing(ReserveForLines(walked, Path, V));
   std::vector<std::uint32_t> order;
   if (KeepRunning) order = OrderFolders(walked, common);
   const auto inTurn = [&](std::size_t k) -> WalkedFolder& {
@@ -403,6 +406,7 @@ void Listing::DoWork(const std::string& Path) {
       AppendFolderBlock(F, walked.FilesOf(F), Path, V, *ahead);
     else
       ListFolderFiles(F, walked.FilesOf(F), Path, V);
+    HandOverPiece();
   }
   buffer_ += kCrLf;
 }
@@ -541,9 +545,20 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
     if (abandoned_) return;
     buffer_ += kCrLf;
     lines.Append(buffer_, files.Name(file), file);
+    HandOverPiece();
   }
   // The folder's path is not needed again: on a large tree, give its memory back early.
   std::string().swap(folder.path);
+}
+
+// A clipboard that refuses a piece takes no more: the run ends as on a close, without a word
+// (the clipboard has told where the text was lost), and the rest of the tree is not read for
+// nothing.
+void Listing::HandOverPiece() {
+  if (buffer_.size() < kPieceBytes || !clipboard_.TakesPieces()) return;
+  const bool put = clipboard_.PutPiece(buffer_);
+  buffer_.clear();
+  if (!put) Abandon();
 }
 
 void Listing::RequestStop() {

@@ -113,6 +113,8 @@ class Listing {
   void AppendFolderBlock(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                          const std::string& volumeLabel, ComposeAhead& ahead);
   static bool ComposedByTheRun(const WalkedFolder& folder);
+  // Hands the text so far to a clipboard that takes it in pieces, once it makes a piece.
+  void HandOverPiece();
   // The text made ready for the clipboard on a thread of its own while the host pumps; nothing
   // when the run was abandoned meanwhile, which stops the preparing.
   std::unique_ptr<Clipboard::Prepared> PrepareForClipboard(std::string text);
