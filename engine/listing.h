@@ -103,6 +103,7 @@ class Listing {
   // Orders the folders by their paths beyond the first common bytes: either in place, giving
   // nothing, or by giving their indices in that order.
   std::vector<std::uint32_t> OrderFolders(WalkResult& walked, std::size_t common);
+  void PutInOrder(std::deque<WalkedFolder>& folders, std::vector<std::uint32_t>& order);
   // Orders the files of folder and appends their lines to block, on a worker; stops within a
   // line once cancelled.
   void ComposeBlock(const WalkedFolder& folder, FolderReading& files, const std::string& entry,
