@@ -365,7 +365,8 @@ void Listing::DoWork(const std::string& Path) {
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
   // Every path starts with the entry's: only what follows it is compared.
   const std::size_t common = Path.size();
-  // The listing's pages are taken in beside the order, by the workers the walk has left idle.
+  // The listing's pages are taken in beside the order, by the workers the walk has left idle;
+  // a clipboard that takes the text in pieces never gets it whole.
   if (KeepRunning && !clipboard_.TakesPieces()) PrefillListing(ReserveForLines(walked, Path, V));
   std::vector<std::uint32_t> order;
   if (KeepRunning) order = OrderFolders(walked, common);
