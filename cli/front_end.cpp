@@ -28,11 +28,21 @@ bool WriteOut(std::string_view text) {
   return false;
 }
 
-// Standard output stands in for the clipboard.
+// Standard output stands in for the clipboard. The listing goes out as it is made, so that the
+// run never holds all of it; once a write failed (and was named) nothing more is written.
 class StdoutClipboard : public Clipboard {
  public:
   void Clear() override {}
-  bool PutText(std::string text) override { return WriteOut(text); }
+  bool PutText(std::string text) override { return PutPiece(text); }
+  bool TakesPieces() const override { return true; }
+  bool PutPiece(std::string_view piece) override {
+    if (failed_) return false;
+    failed_ = !WriteOut(piece);
+    return !failed_;
+  }
+
+ private:
+  bool failed_ = false;
 };
 
 // Shows nothing: the run's closing messages speak of the clipboard, which is not there; the

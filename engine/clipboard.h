@@ -4,6 +4,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ledgerly {
@@ -20,6 +21,13 @@ class Clipboard {
   virtual void Clear() = 0;
   // Takes the text over; false when it could not be put.
   virtual bool PutText(std::string text) = 0;
+
+  // Whether the text may be handed over in pieces as the run makes it (standard output), the
+  // last piece by PutText; the run then never holds all of it. A clipboard that refused a
+  // piece refuses the rest, and the text is lost.
+  virtual bool TakesPieces() const { return false; }
+  // Takes the next piece of the text; false when it could not be put.
+  virtual bool PutPiece(std::string_view /*piece*/) { return false; }
 
   // The same in two steps, so that a large text can be made ready (converted for the system)
   // on a thread of its own while the window still answers. Prepare is called on that thread

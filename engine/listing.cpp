@@ -27,12 +27,19 @@ namespace {
 // of its own from the start; grown by doubling inside the heap, it would leave its earlier copies
 // behind there, as much memory again as the text, for the rest of the run.
 constexpr std::size_t kListingReserve = std::size_t{64} << 20;
+// What a clipboard that takes the text in pieces is handed at a time: small enough to stay in
+// the cache as it is filled.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 // The header lines of one entry and the line break that ends it, with room to spare.
 constexpr std::size_t kHeaderRoom = 4096;
 
 // How long after a stop the entry still waits for a call to the platform (its start, its label,
 // its space) before it goes on without it: a disk that answers no call for so long is held.
 constexpr std::chrono::seconds kCallsAfterStop(1);
+
+// The most subfolders of one folder the window's walk orders among themselves at once: some
+// milliseconds.
+constexpr std::size_t kMostSubfoldersOrderedAtOnce = std::size_t{1} << 14;
 
 // The most files of a folder whose lines are composed beside the run.
 constexpr std::size_t kMostFilesComposedAside = std::size_t{1} << 16;
@@ -312,7 +319,7 @@ bool Listing::RunListing(const std::vector<std::string>& entries) {
   buffer_.clear();
   // The room is an economy only: where memory is short, the text grows as it must.
   try {
-    buffer_.reserve(kListingReserve);
+    if (!clipboard_.TakesPieces()) buffer_.reserve(kListingReserve);
   } catch (const std::bad_alloc&) {
   }
   unread_.clear();
@@ -358,8 +365,9 @@ void Listing::DoWork(const std::string& Path) {
   // the order would be wasted work, seconds of it on a wide tree before the user is told.
   // Every path starts with the entry's: only what follows it is compared.
   const std::size_t common = Path.size();
-  // The listing's pages are taken in beside the order, by the workers the walk has left idle.
-  if (KeepRunning) PrefillListing(ReserveForLines(walked, Path, V));
+  // The listing's pages are taken in beside the order, by the workers the walk has left idle;
+  // a clipboard that takes the text in pieces never gets it whole.
+  if (KeepRunning && !clipboard_.TakesPieces()) PrefillListing(ReserveForLines(walked, Path, V));
   std::vector<std::uint32_t> order;
   if (KeepRunning) order = OrderFolders(walked, common);
   const auto inTurn = [&](std::size_t k) -> WalkedFolder& {
@@ -403,6 +411,7 @@ void Listing::DoWork(const std::string& Path) {
       AppendFolderBlock(F, walked.FilesOf(F), Path, V, *ahead);
     else
       ListFolderFiles(F, walked.FilesOf(F), Path, V);
+    HandOverPiece();
   }
   buffer_ += kCrLf;
   // The composers read the walk: they end before it goes.
@@ -420,22 +429,44 @@ void Listing::LetGoAside(WalkResult walked) {
 }
 
 // Paths are unique, so every sort gives the one order; the window's is the one that yields.
-// Without events the order noted folder by folder in the walk serves, where it could be noted.
+// The order noted folder by folder in the walk serves, where it could be noted: without events
+// as it is; with them, the folders are put in it before the yielding sort, which then goes over
+// them shifting none (200,000 folders in the order found took it some 380 ms, in cache misses).
 std::vector<std::uint32_t> Listing::OrderFolders(WalkResult& walked, std::size_t common) {
   std::deque<WalkedFolder>& folders = walked.folders;
   const auto pathOf = [common](const WalkedFolder& folder) {
     return std::string_view(folder.path).substr(common);
   };
+  std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
+  std::deque<std::uint32_t>().swap(walked.below);
   if (host_.TakesEvents()) {
+    if (order) PutInOrder(folders, *order);
     ShellSortNames(folders, host_, pathOf);
     return {};
   }
-  std::optional<std::vector<std::uint32_t>> order = FoldersInPathOrder(walked);
-  std::deque<std::uint32_t>().swap(walked.below);
   if (order) return std::move(*order);
   std::sort(folders.begin(), folders.end(),
             [&](const WalkedFolder& a, const WalkedFolder& b) { return pathOf(a) < pathOf(b); });
   return {};
+}
+
+// Moves folder order[k] to slot k, one cycle of the permutation after the other, one yield a
+// folder; order is used up.
+void Listing::PutInOrder(std::deque<WalkedFolder>& folders, std::vector<std::uint32_t>& order) {
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    WalkedFolder first = std::move(folders[start]);
+    std::size_t to = start;
+    for (;;) {
+      host_.PumpEvents();
+      const std::size_t from = order[to];
+      order[to] = static_cast<std::uint32_t>(to);
+      if (from == start) break;
+      folders[to] = std::move(folders[from]);
+      to = from;
+    }
+    folders[to] = std::move(first);
+  }
 }
 
 void Listing::ComposeBlock(const WalkedFolder& folder, FolderReading& files,
@@ -553,9 +584,20 @@ void Listing::ListFolderFiles(WalkedFolder& folder, FolderReading& files, const 
     if (abandoned_) return;
     buffer_ += kCrLf;
     lines.Append(buffer_, files.Name(file), file);
+    HandOverPiece();
   }
   // The folder's path is not needed again: on a large tree, give its memory back early.
   std::string().swap(folder.path);
+}
+
+// A clipboard that refuses a piece takes no more: the run ends as on a close, without a word
+// (the clipboard has told where the text was lost), and the rest of the tree is not read for
+// nothing.
+void Listing::HandOverPiece() {
+  if (buffer_.size() < kPieceBytes || !clipboard_.TakesPieces()) return;
+  const bool put = clipboard_.PutPiece(buffer_);
+  buffer_.clear();
+  if (!put) Abandon();
 }
 
 void Listing::RequestStop() {
@@ -617,7 +659,6 @@ WalkResult Listing::CollectFolders(std::string_view StartPath) {
 void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::size_t slot,
                           WalkResult& Result) {
   const std::size_t firstFound = Result.folders.size();
-  const bool ordersBelow = !host_.TakesEvents();
   foundNames_.clear();
   std::size_t taken = 0;
   for (; taken < reading.entries.size() && KeepRunning; ++taken) {
@@ -631,13 +672,17 @@ void Listing::TakeReading(FolderReading& reading, const std::string& Base, std::
       folder.reserve(Base.size() + name.size());
       folder.append(Base).append(name);
       Result.folders.emplace_back().path = std::move(folder);
-      if (ordersBelow) foundNames_.push_back(name);
+      foundNames_.push_back(name);
     }
   }
   // A walk ended by a stop lists no files.
   if (taken < reading.entries.size()) return;
-  // Before the reading's names move into the walk's stores.
-  if (ordersBelow) OrderBelow(Result, slot, firstFound, foundNames_, platform_.Separator());
+  // Before the reading's names move into the walk's stores. The window would not answer while
+  // the subfolders of a very wide folder were ordered: the walk's folders then go to the yielding
+  // sort in the order found.
+  if (host_.TakesEvents() && foundNames_.size() > kMostSubfoldersOrderedAtOnce)
+    Result.belowLost = true;
+  OrderBelow(Result, slot, firstFound, foundNames_, platform_.Separator());
   if (reading.error || !reading.unreadEntries.empty()) NoteUnread(Base, reading);
   CollectFiles(reading, Result, slot);
 }

@@ -103,6 +103,7 @@ class Listing {
   // Orders the folders by their paths beyond the first common bytes: either in place, giving
   // nothing, or by giving their indices in that order.
   std::vector<std::uint32_t> OrderFolders(WalkResult& walked, std::size_t common);
+  void PutInOrder(std::deque<WalkedFolder>& folders, std::vector<std::uint32_t>& order);
   // Orders the files of folder and appends their lines to block, on a worker; stops within a
   // line once cancelled.
   void ComposeBlock(const WalkedFolder& folder, FolderReading& files, const std::string& entry,
@@ -113,6 +114,8 @@ class Listing {
   void AppendFolderBlock(WalkedFolder& folder, FolderReading& files, const std::string& entry,
                          const std::string& volumeLabel, ComposeAhead& ahead);
   static bool ComposedByTheRun(const WalkedFolder& folder);
+  // Hands the text so far to a clipboard that takes it in pieces, once it makes a piece.
+  void HandOverPiece();
   // The text made ready for the clipboard on a thread of its own while the host pumps; nothing
   // when the run was abandoned meanwhile, which stops the preparing.
   std::unique_ptr<Clipboard::Prepared> PrepareForClipboard(std::string text);

@@ -254,6 +254,9 @@ TEST(LedgerlyList, AThreadSettingThatIsNoCountIsToldOnceAndTheDefaultHolds) {
 TEST(LedgerlyList, AFailedWriteIsNamedAndExitsOne) {
   TempTree tree;
   tree.File("f");
+  // More than a megabyte of lines: written out in pieces, the first of which fails.
+  TempTree wide;
+  for (int file = 0; file < 5000; ++file) wide.File(std::string(240, 'n') + std::to_string(file));
   struct Case {
     const char* redirect;
     const char* reason;
@@ -263,7 +266,8 @@ TEST(LedgerlyList, AFailedWriteIsNamedAndExitsOne) {
       {">&-", "Bad file descriptor"},
   };
   for (const Case& output : outputs) {
-    for (const std::string& arg : {tree.Entry(), std::string("--help"), std::string("--version")}) {
+    for (const std::string& arg :
+         {tree.Entry(), wide.Entry(), std::string("--help"), std::string("--version")}) {
       SCOPED_TRACE(std::string(output.redirect) + " " + arg);
       // The reason in the C locale's words, whatever the user's locale is.
       const auto result = RunCommand({"/bin/sh", "-c",

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <tuple>
 
 #include "engine/listing.h"
@@ -278,6 +280,61 @@ TEST_F(ListingRunTest, FailedClipboardPutIsReportedAsAFailure) {
   clipboard.failPut = true;
   EXPECT_FALSE(Run({}));
   EXPECT_EQ(host.messages, (std::vector<std::string>{"クリップ・ボードに転送できませんでした。"}));
+}
+
+// 80 folders of 200 files of long names: some 4 MB of lines, each folder's a twentieth of a
+// piece.
+void AddFoldersOfLongNames(FakePlatform& fs) {
+  for (int folder = 0; folder < 80; ++folder)
+    for (int file = 0; file < 200; ++file)
+      fs.AddFile("C:\\x\\d" + std::to_string(folder) + "\\" + std::string(240, 'n') +
+                 std::to_string(file));
+}
+
+TEST_F(ListingRunTest, AClipboardThatTakesPiecesGetsTheTextAsItIsMadeNeverWhole) {
+  AddFoldersOfLongNames(fs);
+  for (const unsigned readers : {1u, 4u}) {
+    for (const bool takesEvents : {true, false}) {
+      SCOPED_TRACE(std::to_string(readers) + " readers, events " + std::to_string(takesEvents));
+      FakeHost plainHost;
+      plainHost.takesEvents = takesEvents;
+      FakeClipboard whole;
+      ASSERT_TRUE(Listing(fs, whole, plainHost, AllOff(), readers).RunListing({"C:\\x\\"}));
+      FakeHost piecesHost;
+      piecesHost.takesEvents = takesEvents;
+      FakeClipboard pieced;
+      pieced.takesPieces = true;
+      ASSERT_TRUE(Listing(fs, pieced, piecesHost, AllOff(), readers).RunListing({"C:\\x\\"}));
+      std::string joined;
+      for (const std::string& piece : pieced.pieces) {
+        EXPECT_LT(piece.size(), whole.text.size() / 3);
+        joined += piece;
+      }
+      EXPECT_LT(pieced.text.size(), whole.text.size() / 3);
+      EXPECT_EQ(joined + pieced.text, whole.text);
+      EXPECT_EQ(pieced.puts, 1);
+      EXPECT_EQ(piecesHost.messages, plainHost.messages);
+    }
+  }
+}
+
+TEST_F(ListingRunTest, APieceRefusedEndsTheRunWithoutAWordAndPutsNothingMore) {
+  AddFoldersOfLongNames(fs);
+  fs.AddFile("C:\\y\\g");
+  for (const unsigned readers : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(readers) + " readers");
+    FakeHost pieceHost;
+    FakeClipboard refusing;
+    refusing.takesPieces = true;
+    refusing.refusedFrom = 1;
+    Listing listing(fs, refusing, pieceHost, AllOff(), readers);
+    EXPECT_FALSE(listing.RunListing({"C:\\x\\", "C:\\y\\"}));
+    EXPECT_EQ(refusing.pieces.size(), 1u);
+    EXPECT_EQ(refusing.refusals, 1);
+    EXPECT_EQ(refusing.puts, 0);
+    EXPECT_TRUE(pieceHost.messages.empty());
+    EXPECT_EQ(std::count(pieceHost.phases.begin(), pieceHost.phases.end(), "Listing Folders"), 1);
+  }
 }
 
 TEST_F(ListingRunTest, FoldersReadOnlyInPartKeepWhatWasReadAndAreToldOnceEach) {

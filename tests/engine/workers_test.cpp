@@ -120,7 +120,8 @@ TEST(Workers, AnyNumberOfReadersGivesTheSameTextAndUnreadFolders) {
   FakeHost oneHost;
   const RunResult one = RunWith(fs, oneHost, 1, {"C:\\x\\", "C:\\y\\"});
   ASSERT_EQ(one.unread.size(), 2u);
-  // A host without events has the folders ordered as the walk noted them, not by a sort.
+  // Both hosts have the folders put in the order the walk noted; the one taking events sorts
+  // them after that, yielding, the other does not.
   for (const bool takesEvents : {true, false}) {
     for (unsigned readers : {1u, 2u, 3u, 8u}) {
       SCOPED_TRACE(std::to_string(readers) +

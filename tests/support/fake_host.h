@@ -1,8 +1,10 @@
 // A RunHost that records what the run shows and can act at a chosen yield.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/clipboard.h"
@@ -52,6 +54,22 @@ class FakeClipboard : public Clipboard {
   int clears = 0;
   int puts = 0;
   bool failPut = false;
+  // Taking the text in pieces: those taken, in order (the last part goes to text), and from
+  // which piece on they are refused.
+  bool takesPieces = false;
+  std::vector<std::string> pieces;
+  std::size_t refusedFrom = SIZE_MAX;
+  int refusals = 0;
+
+  bool TakesPieces() const override { return takesPieces; }
+  bool PutPiece(std::string_view piece) override {
+    if (pieces.size() >= refusedFrom) {
+      ++refusals;
+      return false;
+    }
+    pieces.emplace_back(piece);
+    return true;
+  }
 
   void Clear() override {
     ++clears;

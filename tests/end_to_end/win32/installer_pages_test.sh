@@ -38,7 +38,7 @@ page() {
 }
 
 "$cpack" --config "$build/CPackConfig.cmake" -G NSIS -B "$out" >"$out/cpack.log" 2>&1 ||
-  fail "cpack: $(tail -n 30 "$out/cpack.log")"
+  fail "cpack: $(tail -n 30 "$out/cpack.log"; tail -n 30 "$out"/_CPack_Packages/*/NSIS/NSISOutput.log 2>/dev/null)"
 installer=$(ls "$out"/ledgerly-*-windows-x64.exe)
 version=$(basename "$installer" -windows-x64.exe)
 window="Ledgerly Ver ${version#ledgerly-}"

@@ -19,7 +19,7 @@ fail() {
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 "$cpack" --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
-  fail "cpack: $(tail -n 30 "$out/cpack.log")"
+  fail "cpack: $(tail -n 30 "$out/cpack.log"; tail -n 30 "$out"/_CPack_Packages/*/NSIS/NSISOutput.log 2>/dev/null)"
 name=$(basename "$(ls "$out"/ledgerly-*-windows-x64.zip)" .zip)
 zip=$out/$name.zip
 installer=$out/$name.exe
