@@ -1,7 +1,6 @@
 #include "engine/listing.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include "engine/run_aside.h"
 #include "engine/shell_sort.h"
 #include "engine/workers.h"
+#include "platform/sync.h"
 
 namespace ledgerly {
 
@@ -178,10 +178,10 @@ class ComposeAhead {
     }
     const Compose compose;
     const FilesOf filesOf;
-    std::mutex mutex;
-    std::condition_variable ready;  // the run waits for blocks
-    std::condition_variable room;   // a composer waits for the run to come nearer
-    std::condition_variable ended;  // the last composer has ended
+    Mutex mutex;
+    CondVar ready;  // the run waits for blocks
+    CondVar room;   // a composer waits for the run to come nearer
+    CondVar ended;  // the last composer has ended
     const std::size_t folders;
     std::vector<Batch> batches;  // batch i in slot i % batches.size()
     std::vector<Batch> spares;

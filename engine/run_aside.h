@@ -2,7 +2,6 @@
 // run's host keeps taking in events.
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -12,6 +11,7 @@
 
 #include "engine/run_host.h"
 #include "engine/workers.h"
+#include "platform/sync.h"
 
 namespace ledgerly {
 
@@ -24,8 +24,8 @@ auto RunAside(Work& work, RunHost& host, GiveUp giveUp)
     -> std::optional<std::invoke_result_t<Work&, std::stop_token>> {
   using Result = std::invoke_result_t<Work&, std::stop_token>;
   struct Shared {
-    std::mutex mutex;
-    std::condition_variable done;
+    Mutex mutex;
+    CondVar done;
     std::optional<Outcome<Result>> outcome;
   } shared;
   std::optional<std::jthread> aside;

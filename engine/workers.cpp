@@ -156,8 +156,8 @@ template <class Result, class Call>
 Result AwaitingPlatform::Await(Call call, Result standIn) {
   if (giveUp_()) return standIn;
   struct Shared {
-    std::mutex mutex;
-    std::condition_variable done;
+    Mutex mutex;
+    CondVar done;
     std::optional<Outcome<Result>> outcome;
   };
   auto shared = std::make_shared<Shared>();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -21,6 +20,7 @@
 
 #include "engine/run_host.h"
 #include "platform/platform.h"
+#include "platform/sync.h"
 
 namespace ledgerly {
 
@@ -42,8 +42,8 @@ std::optional<unsigned> ThreadSetting(std::string_view value);
 // Waits under lock until ready() holds, calling pump() without the lock each time a slice
 // passes without it, and giving up (false) as soon as giveUp() holds.
 template <class Ready, class Pump, class GiveUp>
-bool WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Ready ready,
-                 Pump pump, GiveUp giveUp) {
+bool WaitPumping(std::unique_lock<Mutex>& lock, CondVar& changed, Ready ready, Pump pump,
+                 GiveUp giveUp) {
   for (;;) {
     if (ready()) return true;
     if (giveUp()) return false;
@@ -82,8 +82,8 @@ class WorkerPool {
   struct Shared {
     explicit Shared(Platform& platform) : platform(platform) {}
     Platform& platform;
-    mutable std::mutex mutex;
-    std::condition_variable work;
+    mutable Mutex mutex;
+    CondVar work;
     std::deque<std::function<void()>> queue;
     std::size_t busy = 0;
     bool ending = false;
@@ -115,7 +115,7 @@ class LeftThreads {
   ~LeftThreads();
   static LeftThreads& Instance();
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::vector<std::pair<std::thread, std::shared_ptr<const std::atomic<bool>>>> threads_;
 };
 
@@ -165,8 +165,8 @@ class OrderedHandOver {
     return true;
   }
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
+  Mutex mutex_;
+  CondVar ready_;
   std::deque<std::optional<T>> slots_;  // slot 0 holds index first_
   std::size_t first_ = 0;
   std::atomic<bool> cancelled_ = false;
@@ -289,9 +289,9 @@ class FolderReadAhead {
   // What the walk shares with its readers, kept by them for as long as they run: a reading a
   // stop leaves under way ends by itself, after the walk.
   struct Queue {
-    std::mutex mutex;
-    std::condition_variable work;      // a reader waits for a request
-    std::condition_variable ready;     // the walk waits for its readings
+    Mutex mutex;
+    CondVar work;                      // a reader waits for a request
+    CondVar ready;                     // the walk waits for its readings
     std::deque<std::string> requests;  // the folders no reader took yet, in their order
     // Their count, set under the lock, looked at without it.
     std::atomic<std::size_t> requestsLeft = 0;
@@ -318,7 +318,7 @@ class FolderReadAhead {
   // Waits until the next reading in turn has come, and a batch with it; false once giveUp()
   // held first.
   template <class GiveUp>
-  bool WaitForReadings(std::unique_lock<std::mutex>& lock, RunHost& host, GiveUp giveUp);
+  bool WaitForReadings(std::unique_lock<Mutex>& lock, RunHost& host, GiveUp giveUp);
 
   Platform& platform_;
   WorkerPool& pool_;
@@ -331,8 +331,7 @@ class FolderReadAhead {
 };
 
 template <class GiveUp>
-bool FolderReadAhead::WaitForReadings(std::unique_lock<std::mutex>& lock, RunHost& host,
-                                      GiveUp giveUp) {
+bool FolderReadAhead::WaitForReadings(std::unique_lock<Mutex>& lock, RunHost& host, GiveUp giveUp) {
   Queue& queue = *queue_;
   // Woken for every reading, the walk would cost each folder two switches of thread; woken
   // for a batch, it still leaves the readers work while it takes the batch in.

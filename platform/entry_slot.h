@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/sync.h"
+
 namespace ledgerly {
 
 // An entry's beginning may return long after the run gave up waiting for it (its start folder
@@ -47,7 +49,7 @@ class EntrySlot {
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::uint64_t claimed_ = 0;
   // The latest ticket that installed, or that an end closed.
   std::uint64_t settled_ = 0;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/sync.h"
 
 namespace ledgerly {
 
@@ -171,8 +172,8 @@ class Platform {
   bool WaitUntilUnused(std::chrono::steady_clock::duration within);
 
  private:
-  std::mutex useMutex_;
-  std::condition_variable unused_;
+  Mutex useMutex_;
+  CondVar unused_;
   int uses_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sync.h"
 #include "platform/win32/folder_handle.h"
 
 namespace ledgerly::win32 {
@@ -44,7 +45,7 @@ class HeldFolders {
     std::shared_ptr<const UniqueHandle> folder;
     Subfolders subfolders;
   };
-  std::mutex mutex_;
+  Mutex mutex_;
   std::map<std::string, Held, std::less<>> held_;
 };
 
