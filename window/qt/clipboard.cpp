@@ -173,11 +173,12 @@ bool QtClipboard::PutText(std::string text) {
 std::unique_ptr<Clipboard::Prepared> QtClipboard::Prepare(std::string text,
                                                           std::stop_token stop) const {
   const unsigned threads = ReaderThreadCount();
-  QByteArray utf8 = TakenBytes(text, threads);
+  TakenListing taken = TakeListing(text, threads, stop);
   ReturnPagesGradually(text.data(), text.capacity());
   std::string().swap(text);
+  QByteArray& utf8 = taken.bytes;
   const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-  const std::optional<ListingUtf8> read = ReadListingUtf8(bytes, threads, stop);
+  const std::optional<ListingUtf8>& read = taken.read;
   if (read && read->isItsOwnUtf8)
     return std::make_unique<PreparedListing>(HandedText{std::move(utf8), read->wideLength});
   // Bytes that are not their text's UTF-8 are handed out as that text gives them back (U+FFFD
