@@ -90,10 +90,11 @@ bool Holds(const QClipboard& clipboard, const QByteArray& utf8, qsizetype wideLe
 
 template <class Text>
 void ReturnPagesOfUnshared(Text& text) {
-  // Nobody else holds it (a copy would be read still): its pages can go first.
+  // Nobody else holds it (a copy would be read still): its pages can go first. Only those of
+  // its text: capacity() counts from the block's start, and the text may begin further on.
   if (text.isDetached())
-    ReturnPagesGradually(
-        text.data(), static_cast<std::size_t>(text.capacity()) * sizeof(typename Text::value_type));
+    ReturnPagesGradually(text.data(),
+                         static_cast<std::size_t>(text.size()) * sizeof(typename Text::value_type));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "window/qt/gradual_release.h"
+#include "window/qt/page_move.h"
 #include "window/shared/text_slices.h"
 
 namespace ledgerly {
@@ -76,27 +77,31 @@ qsizetype WideLengthIfUtf8(std::string_view slice) {
 // Bytes copied and looked at in one go, so that the look finds them still in the core's cache.
 constexpr std::size_t kLookBytes = std::size_t{64} << 10;
 
-// Copies text's bytes from begin to end to the same places of `to`, slice by slice, giving each
-// slice's pages back once it is copied; their UTF-16 length, or -1 when they are not UTF-8
-// throughout; nothing when a stop came first (the copy is then unfinished).
+// Puts text's bytes from begin to end at the same places of `to`, by moving their pages where
+// it can and else slice by slice, giving each slice's pages back once it is copied; their
+// UTF-16 length, or -1 when they are not UTF-8 throughout; nothing when a stop came first (the
+// bytes are then unfinished).
 std::optional<qsizetype> TakePart(std::string& text, std::size_t begin, std::size_t end, char* to,
                                   std::size_t sliceBytes, const std::stop_token& stop) {
-  const std::string_view bytes = text;
+  const bool moved = MovePages(to + begin, text.data() + begin, end - begin);
+  // Moved pages are read where they went, the text's own place being emptied.
+  const std::string_view bytes = moved ? std::string_view(to, text.size()) : text;
   qsizetype units = 0;
   for (std::size_t at = begin; at < end;) {
     if (stop.stop_requested()) return std::nullopt;
     const std::size_t cut = SliceEnd(bytes, at, sliceBytes, end);
     for (std::size_t look = at; look < cut;) {
       const std::size_t lookEnd = SliceEnd(bytes, look, kLookBytes, cut);
-      std::memcpy(to + look, text.data() + look, lookEnd - look);
+      if (!moved) std::memcpy(to + look, text.data() + look, lookEnd - look);
       if (units >= 0) {
-        const qsizetype slice = WideLengthIfUtf8(bytes.substr(look, lookEnd - look));
-        units = slice < 0 ? -1 : units + slice;
+        const std::string_view piece(to + look, lookEnd - look);
+        const qsizetype wide = WideLengthIfUtf8(piece);
+        units = wide < 0 ? -1 : units + wide;
       }
       look = lookEnd;
     }
     // Only pages wholly inside the slice go, none another thread still copies from.
-    ReturnPagesGradually(text.data() + at, cut - at);
+    if (!moved) ReturnPagesGradually(text.data() + at, cut - at);
     at = cut;
   }
   return units;
@@ -153,7 +158,7 @@ std::optional<QString> WideText(std::string_view text, unsigned threads, std::st
 
 TakenListing TakeListing(std::string& text, unsigned threads, std::stop_token stop,
                          std::size_t partBytes, std::size_t sliceBytes) {
-  TakenListing taken{QByteArray(static_cast<qsizetype>(text.size()), Qt::Uninitialized),
+  TakenListing taken{ArrayLaidOutLike(text.data(), static_cast<qsizetype>(text.size())),
                      ListingUtf8{}};
   if (text.empty()) return taken;
   // Parts begin after a line feed, where no sequence is cut: the bytes are UTF-8 throughout
