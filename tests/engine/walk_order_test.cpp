@@ -52,15 +52,16 @@ TEST(ShellSortNames, AgreesWithStdSortOnRandomLists) {
   }
 }
 
-TEST(ShellSortNames, YieldsOncePerShiftedSlotAndOncePerSlotLeftInPlace) {
+TEST(ShellSortNames, YieldsOncePerSlotLookedAtShiftedOrLeftInPlace) {
   struct Case {
     NameList list;  // four names: gap 1 only
     long yields;
   };
   const Case cases[] = {
-      {{"d", "c", "b", "a"}, 6},  // 1 + 2 + 3 shifts
-      {{"a", "b", "c", "d"}, 3},  // in order already: three slots left in place
-      {{"b", "a", "c", "d"}, 3},  // one shift, two left in place
+      {{"d", "c", "b", "a"}, 1 + 6},  // the first look finds disorder; 1 + 2 + 3 shifts
+      {{"a", "b", "c", "d"}, 3},      // in order already: three looks, no pass
+      {{"b", "a", "c", "d"}, 1 + 3},  // one look; one shift, two left in place
+      {{"a", "b", "d", "c"}, 3 + 3},  // three looks; two left in place, one shift
   };
   for (const Case& c : cases) {
     FakeHost host;

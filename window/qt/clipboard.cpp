@@ -90,10 +90,11 @@ bool Holds(const QClipboard& clipboard, const QByteArray& utf8, qsizetype wideLe
 
 template <class Text>
 void ReturnPagesOfUnshared(Text& text) {
-  // Nobody else holds it (a copy would be read still): its pages can go first.
+  // Nobody else holds it (a copy would be read still): its pages can go first. Only those of
+  // its text: capacity() counts from the block's start, and the text may begin further on.
   if (text.isDetached())
-    ReturnPagesGradually(
-        text.data(), static_cast<std::size_t>(text.capacity()) * sizeof(typename Text::value_type));
+    ReturnPagesGradually(text.data(),
+                         static_cast<std::size_t>(text.size()) * sizeof(typename Text::value_type));
 }
 
 }  // namespace
@@ -173,11 +174,12 @@ bool QtClipboard::PutText(std::string text) {
 std::unique_ptr<Clipboard::Prepared> QtClipboard::Prepare(std::string text,
                                                           std::stop_token stop) const {
   const unsigned threads = ReaderThreadCount();
-  QByteArray utf8 = TakenBytes(text, threads);
+  TakenListing taken = TakeListing(text, threads, stop);
   ReturnPagesGradually(text.data(), text.capacity());
   std::string().swap(text);
+  QByteArray& utf8 = taken.bytes;
   const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-  const std::optional<ListingUtf8> read = ReadListingUtf8(bytes, threads, stop);
+  const std::optional<ListingUtf8>& read = taken.read;
   if (read && read->isItsOwnUtf8)
     return std::make_unique<PreparedListing>(HandedText{std::move(utf8), read->wideLength});
   // Bytes that are not their text's UTF-8 are handed out as that text gives them back (U+FFFD

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "window/qt/gradual_release.h"
+#include "window/qt/page_move.h"
 #include "window/shared/text_slices.h"
 
 namespace ledgerly {
@@ -67,18 +68,40 @@ qsizetype WideLengthOfUtf8(std::string_view bytes) {
   return units;
 }
 
-// Looks at text's bytes from begin to end, slice by slice: their UTF-16 length, or -1 when
-// they are not UTF-8 throughout; nothing when a stop came first.
-std::optional<qsizetype> ReadPart(std::string_view text, std::size_t begin, std::size_t end,
+// The UTF-16 length of a slice that holds whole sequences, or -1 when it is not UTF-8 throughout.
+qsizetype WideLengthIfUtf8(std::string_view slice) {
+  if (!QByteArrayView(slice.data(), static_cast<qsizetype>(slice.size())).isValidUtf8()) return -1;
+  return WideLengthOfUtf8(slice);
+}
+
+// Bytes copied and looked at in one go, so that the look finds them still in the core's cache.
+constexpr std::size_t kLookBytes = std::size_t{64} << 10;
+
+// Puts text's bytes from begin to end at the same places of `to`, by moving their pages where
+// it can and else slice by slice, giving each slice's pages back once it is copied; their
+// UTF-16 length, or -1 when they are not UTF-8 throughout; nothing when a stop came first (the
+// bytes are then unfinished).
+std::optional<qsizetype> TakePart(std::string& text, std::size_t begin, std::size_t end, char* to,
                                   std::size_t sliceBytes, const std::stop_token& stop) {
+  const bool moved = MovePages(to + begin, text.data() + begin, end - begin);
+  // Moved pages are read where they went, the text's own place being emptied.
+  const std::string_view bytes = moved ? std::string_view(to, text.size()) : text;
   qsizetype units = 0;
   for (std::size_t at = begin; at < end;) {
     if (stop.stop_requested()) return std::nullopt;
-    const std::size_t cut = SliceEnd(text, at, sliceBytes, end);
-    const std::string_view slice = text.substr(at, cut - at);
-    if (!QByteArrayView(slice.data(), static_cast<qsizetype>(slice.size())).isValidUtf8())
-      return -1;
-    units += WideLengthOfUtf8(slice);
+    const std::size_t cut = SliceEnd(bytes, at, sliceBytes, end);
+    for (std::size_t look = at; look < cut;) {
+      const std::size_t lookEnd = SliceEnd(bytes, look, kLookBytes, cut);
+      if (!moved) std::memcpy(to + look, text.data() + look, lookEnd - look);
+      if (units >= 0) {
+        const std::string_view piece(to + look, lookEnd - look);
+        const qsizetype wide = WideLengthIfUtf8(piece);
+        units = wide < 0 ? -1 : units + wide;
+      }
+      look = lookEnd;
+    }
+    // Only pages wholly inside the slice go, none another thread still copies from.
+    if (!moved) ReturnPagesGradually(text.data() + at, cut - at);
     at = cut;
   }
   return units;
@@ -100,30 +123,6 @@ void InParts(std::size_t parts, Work work) {
 }
 
 }  // namespace
-
-QByteArray TakenBytes(std::string& text, unsigned threads, std::size_t partBytes,
-                      std::size_t sliceBytes) {
-  QByteArray bytes(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-  if (text.empty()) return bytes;
-  char* const to = bytes.data();
-  char* const from = text.data();
-  const std::size_t parts =
-      std::clamp<std::size_t>(text.size() / std::max<std::size_t>(partBytes, 1), 1, threads);
-  const std::size_t step = text.size() / parts;
-  const std::size_t slice = std::max<std::size_t>(sliceBytes, 1);
-  InParts(parts, [&](std::size_t part) {
-    const std::size_t begin = part * step;
-    const std::size_t end = part + 1 < parts ? begin + step : text.size();
-    for (std::size_t at = begin; at < end;) {
-      const std::size_t cut = end - at > slice ? at + slice : end;
-      std::memcpy(to + at, from + at, cut - at);
-      // Only pages wholly inside the slice go, none another thread still copies from.
-      ReturnPagesGradually(from + at, cut - at);
-      at = cut;
-    }
-  });
-  return bytes;
-}
 
 QString WideText(std::string_view text, unsigned threads, std::size_t partBytes) {
   return *WideText(text, threads, std::stop_token(), partBytes,
@@ -157,28 +156,34 @@ std::optional<QString> WideText(std::string_view text, unsigned threads, std::st
   return wide;
 }
 
-std::optional<ListingUtf8> ReadListingUtf8(std::string_view text, unsigned threads,
-                                           std::stop_token stop, std::size_t partBytes,
-                                           std::size_t sliceBytes) {
-  // The mark would be dropped from the text, and so missing from its UTF-8.
-  if (text.starts_with("\xEF\xBB\xBF")) return ListingUtf8{false, 0};
-  if (text.empty()) return ListingUtf8{};
+TakenListing TakeListing(std::string& text, unsigned threads, std::stop_token stop,
+                         std::size_t partBytes, std::size_t sliceBytes) {
+  TakenListing taken{ArrayLaidOutLike(text.data(), static_cast<qsizetype>(text.size())),
+                     ListingUtf8{}};
+  if (text.empty()) return taken;
   // Parts begin after a line feed, where no sequence is cut: the bytes are UTF-8 throughout
   // when every part is.
   const std::vector<std::size_t> starts = PartStarts(text, threads, partBytes);
   std::vector<std::optional<qsizetype>> parts(starts.size());
+  char* const to = taken.bytes.data();
   InParts(starts.size(), [&](std::size_t part) {
     const std::size_t end = part + 1 < starts.size() ? starts[part + 1] : text.size();
-    parts[part] = ReadPart(text, starts[part], end, sliceBytes, stop);
+    parts[part] = TakePart(text, starts[part], end, to, sliceBytes, stop);
   });
-  ListingUtf8 read;
+  ListingUtf8& read = *taken.read;
   for (const std::optional<qsizetype>& part : parts) {
-    if (!part) return std::nullopt;
+    if (!part) {
+      taken.read.reset();
+      return taken;
+    }
     if (*part < 0) read.isItsOwnUtf8 = false;
     read.wideLength += *part;
   }
+  // The mark would be dropped from the text, and so missing from its UTF-8.
+  if (std::string_view(taken.bytes.constData(), text.size()).starts_with("\xEF\xBB\xBF"))
+    read.isItsOwnUtf8 = false;
   if (!read.isItsOwnUtf8) read.wideLength = 0;
-  return read;
+  return taken;
 }
 
 }  // namespace ledgerly

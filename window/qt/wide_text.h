@@ -28,13 +28,6 @@ std::optional<QString> WideText(std::string_view text, unsigned threads, std::st
                                 std::size_t partBytes = kWidePartBytes,
                                 std::size_t sliceBytes = kWideSliceBytes);
 
-// The text's bytes in a QByteArray of their own, copied on up to `threads` threads at once in
-// parts of at least partBytes bytes (a large text's new pages cost more than the copying). The
-// text's own pages go back to the system slice by slice as they are copied, so that it is not
-// held twice meanwhile: afterwards the text is only to be freed, never read.
-QByteArray TakenBytes(std::string& text, unsigned threads, std::size_t partBytes = kWidePartBytes,
-                      std::size_t sliceBytes = kWideSliceBytes);
-
 // What a listing's bytes are to the clipboard: whether they are exactly what their text (as
 // QString::fromUtf8 gives it) gives back as UTF-8, that is UTF-8 throughout with no byte order
 // mark at the very start; and, when they are, that text's length in UTF-16 units.
@@ -42,12 +35,20 @@ struct ListingUtf8 {
   bool isItsOwnUtf8 = true;
   qsizetype wideLength = 0;
 };
-// Looks at the bytes on up to `threads` threads, in parts of at least partBytes and slices of
-// about sliceBytes; nothing once stop is requested. Nothing is converted: the answer costs no
-// memory of the text's size.
-std::optional<ListingUtf8> ReadListingUtf8(std::string_view text, unsigned threads,
-                                           std::stop_token stop,
-                                           std::size_t partBytes = kWidePartBytes,
-                                           std::size_t sliceBytes = kWideSliceBytes);
+
+// A listing's bytes in a QByteArray of their own, and what they are; nothing read when a stop
+// came first (the bytes are then unfinished).
+struct TakenListing {
+  QByteArray bytes;
+  std::optional<ListingUtf8> read;
+};
+// Copies the text's bytes on up to `threads` threads at once, in parts of at least partBytes
+// (a large text's new pages cost more than the copying) and slices of about sliceBytes, a stop
+// looked at before each, and looks at each piece while it is still in the cache. The text's
+// own pages go back to the system slice by slice as they are copied, so that it is not held
+// twice meanwhile: afterwards the text is only to be freed, never read.
+TakenListing TakeListing(std::string& text, unsigned threads, std::stop_token stop,
+                         std::size_t partBytes = kWidePartBytes,
+                         std::size_t sliceBytes = kWideSliceBytes);
 
 }  // namespace ledgerly

@@ -47,7 +47,7 @@ TEST(WideText, EqualsQtsOwnConversionWhereverThePartsBegin) {
 // Whether the bytes are what their text gives back as UTF-8 is told exactly, wherever the parts
 // and slices begin: they are when every byte is part of a UTF-8 sequence and no byte order mark
 // opens the text (it is dropped); then the text's length is told too.
-TEST(ReadListingUtf8, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
+TEST(TakeListing, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
   const std::string pieces[] = {"a",
                                 "\r\n",
                                 "\xE3\x81\x82",
@@ -69,9 +69,12 @@ TEST(ReadListingUtf8, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
   for (int round = 0; round < 600; ++round) {
     std::string text;
     for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
-    const std::optional<ListingUtf8> read = ReadListingUtf8(
-        text, 1 + static_cast<unsigned>(round % 4), std::stop_token(),
-        1 + static_cast<std::size_t>(round % 5), 1 + static_cast<std::size_t>(round % 9));
+    std::string taken = text;
+    const std::optional<ListingUtf8> read =
+        TakeListing(taken, 1 + static_cast<unsigned>(round % 4), std::stop_token(),
+                    1 + static_cast<std::size_t>(round % 5),
+                    1 + static_cast<std::size_t>(round % 9))
+            .read;
     ASSERT_TRUE(read);
     const QString wide = Expected(text);
     const QByteArray back = wide.toUtf8();
@@ -84,34 +87,49 @@ TEST(ReadListingUtf8, TellsWhetherTheBytesAreTheTextsOwnUtf8) {
   }
 }
 
-TEST(ReadListingUtf8, GivesNothingOnceAStopIsRequested) {
+TEST(TakeListing, ReadsNothingOnceAStopIsRequested) {
   std::string text;
   for (int line = 0; line < 1000; ++line) text += "a line of the listing \xE3\x81\x82\r\n";
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_EQ(ReadListingUtf8(text, 4, stop.get_token(), 64, 32), std::nullopt);
+  std::string taken = text;
+  EXPECT_EQ(TakeListing(taken, 4, stop.get_token(), 64, 32).read, std::nullopt);
+  taken = text;
   const std::optional<ListingUtf8> read =
-      ReadListingUtf8(text, 4, std::stop_source().get_token(), 64, 32);
+      TakeListing(taken, 4, std::stop_source().get_token(), 64, 32).read;
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->isItsOwnUtf8);
   EXPECT_EQ(read->wideLength, Expected(text).size());
 }
 
-// Long enough to span many pages, so that pages go back in the middle of parts and slices: a
-// page given back before it was copied, or by a part that does not hold it, comes out as zeros.
-TEST(TakenBytes, AreTheTextsBytesWhereverThePartsAndSlicesBegin) {
+// Long enough to span many pages and several pieces looked at in one go, so that pages go back
+// in the middle of parts and slices: a page given back before it was copied, or by a part that
+// does not hold it, comes out as zeros. A byte of no sequence near the end is seen in any piece.
+TEST(TakeListing, CopiesTheTextsBytesWhereverThePartsAndSlicesBegin) {
   std::string text;
-  for (int i = 0; i < 6000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
-  for (const std::size_t length : {text.size(), std::size_t{7}, std::size_t{0}}) {
-    const std::string expected = text.substr(0, length);
-    for (const unsigned threads : {1u, 3u, 8u}) {
-      for (const std::size_t partBytes : {1u, 5u, 4096u}) {
-        for (const std::size_t sliceBytes : {1u, 4097u, 30000u}) {
-          std::string taken = expected;
-          const QByteArray bytes = TakenBytes(taken, threads, partBytes, sliceBytes);
-          ASSERT_EQ(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                    expected)
-              << threads << " threads, parts of " << partBytes << ", slices of " << sliceBytes;
+  for (int i = 0; i < 12000; ++i) text += "line " + std::to_string(i) + " \xE3\x81\x82\r\n";
+  std::string spoilt = text;
+  spoilt[spoilt.size() - 5] = '\xFF';
+  for (const std::string& whole : {text, spoilt}) {
+    for (const std::size_t length : {whole.size(), std::size_t{7}, std::size_t{0}}) {
+      const std::string expected = whole.substr(0, length);
+      const bool own = Expected(expected).toUtf8().toStdString() == expected;
+      for (const unsigned threads : {1u, 3u, 8u}) {
+        for (const std::size_t partBytes : {1u, 5u, 4096u}) {
+          for (const std::size_t sliceBytes :
+               {std::size_t{1}, std::size_t{4097}, std::size_t{30000}, std::size_t{1} << 20}) {
+            std::string taken = expected;
+            const TakenListing got =
+                TakeListing(taken, threads, std::stop_token(), partBytes, sliceBytes);
+            const auto where = testing::Message() << threads << " threads, parts of " << partBytes
+                                                  << ", slices of " << sliceBytes;
+            ASSERT_EQ(
+                std::string_view(got.bytes.constData(), static_cast<std::size_t>(got.bytes.size())),
+                expected)
+                << where;
+            ASSERT_TRUE(got.read) << where;
+            ASSERT_EQ(got.read->isItsOwnUtf8, own) << where;
+          }
         }
       }
     }
