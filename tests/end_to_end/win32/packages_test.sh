@@ -198,8 +198,14 @@ msi_menu=$start_menu
   msi_menu=$(find "$drive_c/users" -ipath '*/Start Menu/Programs/Ledgerly' -print -quit)
 shortcuts=$(ls "$msi_menu" 2>/dev/null || true)
 [ "$shortcuts" = Ledgerly.lnk ] || fail "the MSI's Start-menu folder Ledgerly holds: '$shortcuts'"
-entry=$(registry 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' |
-  awk '/^HKEY/ { key = $0 } $1 == "DisplayName" && $3 == "Ledgerly" { print key }')
+# Looked for until it shows: once, on a loaded machine, a single look found none.
+entry=
+deadline=$((SECONDS + 60))
+while [ -z "$entry" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  entry=$(registry 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' |
+    awk '/^HKEY/ { key = $0 } $1 == "DisplayName" && $3 == "Ledgerly" { print key }')
+  [ -n "$entry" ] || sleep 0.5
+done
 [ -n "$entry" ] || fail "the MSI made no entry in Apps & features"
 for value in NoModify NoRepair; do
   [ "$(reg_value "$entry" "$value")" = "REG_DWORD 0x1" ] ||
