@@ -8,8 +8,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${LEDGERLY_WINE_RUN}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE
   @ONLY)
-# Every target made from here on runs through the wrapper, test discovery included.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${LEDGERLY_WINE_RUN})
+# Every target made from here on runs through the wrapper, test discovery included. These are
+# the test programs, which always say why they fail: one that ends with status 1 and not a word
+# met Wine failing it under load (seen four times, at the start of a suite and within it), and
+# is run once more.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${LEDGERLY_WINE_RUN} --again-if-silent)
 
 # Adds the tests that start the tree's Wine server before every test that needs it and stop it
 # after the last: FIXTURES_REQUIRED wine.
