@@ -15,13 +15,20 @@ constexpr std::size_t kSliceBytes = std::size_t{8} << 20;
 
 }  // namespace
 
-void ReturnPagesGradually(void* data, std::size_t bytes) {
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (data == nullptr || pageSize <= 0) return;
-  const auto page = static_cast<std::uintptr_t>(pageSize);
+std::uintptr_t PageSize() {
+  static const long size = sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<std::uintptr_t>(size) : 0;
+}
+
+WholePages WholePagesWithin(const void* data, std::size_t bytes) {
+  const std::uintptr_t page = PageSize();
+  if (data == nullptr || page == 0) return {};
   const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + page - 1) / page * page;
-  const std::uintptr_t end = (start + bytes) / page * page;
+  return {(start + page - 1) / page * page, (start + bytes) / page * page};
+}
+
+void ReturnPagesGradually(void* data, std::size_t bytes) {
+  const auto [first, end] = WholePagesWithin(data, bytes);
   for (std::uintptr_t at = first; at < end; at += kSliceBytes) {
     const std::size_t length = std::min<std::uintptr_t>(kSliceBytes, end - at);
     // Refused (the pages are locked, say): they go back with the block.

@@ -2,8 +2,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ledgerly {
+
+// The system's page size; 0 where it cannot be told.
+std::uintptr_t PageSize();
+
+// The addresses of the first and past the last byte of the pages that lie wholly inside
+// [data, data + bytes); first >= end when none does, or the page size is not known.
+struct WholePages {
+  std::uintptr_t first = 0;
+  std::uintptr_t end = 0;
+};
+WholePages WholePagesWithin(const void* data, std::size_t bytes);
 
 // Hands the memory pages that lie wholly inside [data, data + bytes) back to the system, a
 // slice at a time. Hundreds of megabytes given back in one call (as freeing the block does)

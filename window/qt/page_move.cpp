@@ -1,19 +1,15 @@
 #include "window/qt/page_move.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "window/qt/gradual_release.h"
+
 namespace ledgerly {
 
 namespace {
-
-std::uintptr_t PageSize() {
-  static const long size = sysconf(_SC_PAGESIZE);
-  return size > 0 ? static_cast<std::uintptr_t>(size) : 0;
-}
 
 std::uintptr_t OffsetInPage(const void* at) {
   return reinterpret_cast<std::uintptr_t>(at) % PageSize();
@@ -33,11 +29,9 @@ QByteArray ArrayLaidOutLike(const char* like, qsizetype size) {
 }
 
 bool MovePages(char* to, char* from, std::size_t bytes) {
-  const std::uintptr_t page = PageSize();
-  if (page == 0 || OffsetInPage(to) != OffsetInPage(from)) return false;
+  if (PageSize() == 0 || OffsetInPage(to) != OffsetInPage(from)) return false;
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from);
-  const std::uintptr_t first = (start + page - 1) / page * page;
-  const std::uintptr_t end = (start + bytes) / page * page;
+  const auto [first, end] = WholePagesWithin(from, bytes);
   if (first >= end) return false;
   const std::size_t head = first - start;
   const std::size_t middle = end - first;
